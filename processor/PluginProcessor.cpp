@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 QuorvaneDriftkilnAudioProcessor::QuorvaneDriftkilnAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::mono(), true)
@@ -25,7 +27,7 @@ bool QuorvaneDriftkilnAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* QuorvaneDriftkilnAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaneDriftkilnAudioProcessorEditor (*this);
 }
 
 // A single fixed, unnamed program: changes and renames are ignored.
