@@ -1,4 +1,8 @@
 #include "lib/CommandLine.h"
+#include "lib/AudioFiles.h"
+#include "lib/DemoSignal.h"
+#include "lib/OfflineRender.h"
+#include "lib/ParameterSetting.h"
 #include "lib/PluginHost.h"
 #include "lib/PluginSurvey.h"
 
@@ -10,7 +14,16 @@ namespace
 {
 const char* const usage =
     "usage: quorvane-host describe [--plugin PATH]\n"
-    "  describe  loads the plug-in (the VST3 of this build by default) and prints what a host sees\n";
+    "       quorvane-host render --out FILE [--plugin PATH] [--in FILE | --rate HZ] [--out-channels 1|2]\n"
+    "                            [--set ID=VALUE]... [--state FILE] [--save-state FILE] [--bpm X]\n"
+    "                            [--block N] [--tail SECONDS] [--bypass]\n"
+    "  describe  loads the plug-in (the VST3 of this build by default) and prints what a host sees\n"
+    "  render    runs a WAV file (or, without --in, a built-in demo of plucked strings) through the\n"
+    "            plug-in and writes a 32-bit float WAV file; --set takes a value in the parameter's\n"
+    "            own range, or a choice's index or text (DELAY_MODE=Sync, SYNC_NOTE=1/4)\n";
+
+// Renders longer than this report their progress.
+constexpr auto progressAfterSeconds = 10.0;
 
 // A failure that ends the command with one line on stderr.
 struct CommandError
@@ -46,21 +59,27 @@ public:
         }
     }
 
-    juce::String get (const juce::String& option) const
+    juce::StringArray getAll (const juce::String& option) const
     {
-        juce::String last;
+        juce::StringArray all;
 
         for (const auto& [name, value] : values)
             if (name == option)
-                last = value;
+                all.add (value);
 
-        return last;
+        return all;
+    }
+
+    // The last value given for an option.
+    juce::String get (const juce::String& option) const
+    {
+        const auto all = getAll (option);
+        return all.isEmpty() ? juce::String() : all[all.size() - 1];
     }
 
     bool has (const juce::String& option) const
     {
-        return flags.contains (option)
-            || std::any_of (values.begin(), values.end(), [&] (const auto& pair) { return pair.first == option; });
+        return flags.contains (option) || ! getAll (option).isEmpty();
     }
 
 private:
@@ -68,12 +87,14 @@ private:
     std::vector<std::pair<juce::String, juce::String>> values;
 };
 
+juce::File fileOption (const Options& options, const juce::String& option)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (options.get (option));
+}
+
 juce::File pluginFile (const Options& options, const juce::File& defaultPlugin)
 {
-    if (! options.has ("--plugin"))
-        return defaultPlugin;
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--plugin"));
+    return options.has ("--plugin") ? fileOption (options, "--plugin") : defaultPlugin;
 }
 
 LoadedPlugin loadPlugin (PluginHost& host, const juce::File& bundle, double sampleRate, int blockSize)
@@ -97,6 +118,111 @@ int describe (const juce::StringArray& arguments, const juce::File& defaultPlugi
     return 0;
 }
 
+// A number option that must lie within [low, high].
+template <typename Number>
+std::optional<Number> numberOption (const Options& options, const juce::String& option, Number low, Number high)
+{
+    if (! options.has (option))
+        return std::nullopt;
+
+    const auto text = options.get (option);
+    const auto value = parseNumber (text);
+
+    if (! value.has_value() || *value < (double) low || *value > (double) high
+        || (std::is_integral_v<Number> && ! isWholeNumber (*value)))
+        throw CommandError { "bad number for " + option + ": " + text + " (from " + juce::String (low) + " to " + juce::String (high) + ")" };
+
+    return (Number) *value;
+}
+
+void check (const juce::Result& result)
+{
+    if (result.failed())
+        throw CommandError { result.getErrorMessage() };
+}
+
+int render (const juce::StringArray& arguments, const juce::File& defaultPlugin)
+{
+    const Options options (arguments,
+                           { "--plugin", "--in", "--out", "--out-channels", "--set", "--state", "--save-state",
+                             "--bpm", "--block", "--rate", "--tail" },
+                           { "--bypass" });
+
+    if (! options.has ("--out"))
+        throw CommandError { "render needs --out FILE" };
+
+    if (options.has ("--in") && options.has ("--rate"))
+        throw CommandError { "--rate is for the demo signal; a WAV file plays at its own rate" };
+
+    RenderOptions renderOptions;
+    renderOptions.numOutputChannels = numberOption (options, "--out-channels", 1, 2).value_or (0);
+    renderOptions.parameterSettings = options.getAll ("--set");
+    renderOptions.bpm = numberOption (options, "--bpm", 1.0, 999.0);
+    renderOptions.blockSize = numberOption (options, "--block", 1, 65536).value_or (512);
+    renderOptions.tailSeconds = numberOption (options, "--tail", 0.0, 600.0).value_or (0.0);
+    renderOptions.bypass = options.has ("--bypass");
+
+    AudioClip input;
+
+    if (options.has ("--in"))
+    {
+        check (readWavFile (fileOption (options, "--in"), input));
+    }
+    else
+    {
+        input.sampleRate = numberOption (options, "--rate", 8000.0, 384000.0).value_or (48000.0);
+        input.samples = makeDemoSignal (input.sampleRate);
+    }
+
+    if (options.has ("--state"))
+    {
+        juce::MemoryBlock state;
+
+        if (! fileOption (options, "--state").loadFileAsData (state))
+            throw CommandError { "cannot read the state file " + fileOption (options, "--state").getFullPathName() };
+
+        renderOptions.state = state;
+    }
+
+    const auto totalSeconds = input.samples.getNumSamples() / input.sampleRate + renderOptions.tailSeconds;
+
+    if (totalSeconds > progressAfterSeconds)
+    {
+        renderOptions.progress = [lastTenth = 0] (double done) mutable
+        {
+            const auto tenth = (int) (done * 10.0);
+
+            if (tenth > lastTenth)
+            {
+                lastTenth = tenth;
+                std::cerr << "quorvane-host: rendered " << tenth * 10 << "%" << std::endl;
+            }
+        };
+    }
+
+    PluginHost host;
+    auto loaded = loadPlugin (host, pluginFile (options, defaultPlugin), input.sampleRate, renderOptions.blockSize);
+
+    AudioClip output;
+    output.sampleRate = input.sampleRate;
+    check (renderOffline (loaded, input.samples, input.sampleRate, renderOptions, output.samples));
+
+    const auto outFile = fileOption (options, "--out");
+    check (writeFloatWavFile (outFile, output));
+
+    if (options.has ("--save-state"))
+    {
+        juce::MemoryBlock state;
+        loaded.instance->getStateInformation (state);
+        check (writeFileAtomically (fileOption (options, "--save-state"), state));
+    }
+
+    std::cout << "Wrote " << outFile.getFullPathName() << " (" << output.samples.getNumChannels() << " channel"
+              << (output.samples.getNumChannels() > 1 ? "s" : "") << ", " << output.sampleRate << " Hz, "
+              << juce::String (output.samples.getNumSamples() / output.sampleRate, 2) << " s)" << std::endl;
+    return 0;
+}
+
 juce::String toOneLine (const juce::String& text)
 {
     return text.replaceCharacters ("\r\n", "  ").trim();
@@ -114,13 +240,16 @@ int runCommandLine (const juce::StringArray& arguments, const juce::File& defaul
         if (command == "describe")
             return describe (rest, defaultPlugin);
 
+        if (command == "render")
+            return render (rest, defaultPlugin);
+
         if (command == "--help" || command == "-h" || command == "help")
         {
             std::cout << usage;
             return 0;
         }
 
-        throw CommandError { command.isEmpty() ? juce::String ("no command given (try describe)")
+        throw CommandError { command.isEmpty() ? juce::String ("no command given (try describe, render or --help)")
                                                : "unknown command: " + command };
     }
     catch (const CommandError& error)

@@ -97,7 +97,35 @@ std::vector<LayoutPair> acceptedLayouts (juce::AudioPluginInstance& instance)
     return accepted;
 }
 
-juce::StringArray stepTexts (const juce::AudioProcessorParameter& parameter)
+} // namespace
+
+juce::StringArray pluginParameterIds (LoadedPlugin& plugin)
+{
+    auto& instance = *plugin.instance;
+    const auto format = plugin.description.pluginFormatName;
+    const auto stateIds = format == "VST3" ? idsInSavedState (instance) : juce::StringArray();
+
+    juce::StringArray ids;
+
+    for (auto* parameter : instance.getParameters())
+    {
+        juce::String formatId;
+
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            formatId = hosted->getParameterID();
+
+        if (format == "VST3")
+            ids.add (vst3StringId (formatId, stateIds));
+        else if (format == "LV2")
+            ids.add (lv2StringId (formatId, plugin.description.fileOrIdentifier));
+        else
+            ids.add ({});
+    }
+
+    return ids;
+}
+
+juce::StringArray parameterStepTexts (const juce::AudioProcessorParameter& parameter)
 {
     constexpr auto mostStepsListed = 64;
     const auto numSteps = parameter.getNumSteps();
@@ -112,8 +140,6 @@ juce::StringArray stepTexts (const juce::AudioProcessorParameter& parameter)
 
     return texts;
 }
-} // namespace
-
 const ParameterEntry* PluginSurvey::findParameter (const juce::String& id) const
 {
     for (const auto& parameter : parameters)
@@ -154,7 +180,7 @@ PluginSurvey surveyPlugin (LoadedPlugin& plugin)
         survey.parameterNote = "LV2 properties carry no order, so the host lists them by URI; texts are the host's, from the declared ranges";
     }
 
-    const auto stateIds = isVst3 ? idsInSavedState (instance) : juce::StringArray();
+    const auto ids = pluginParameterIds (plugin);
     const auto* bypass = instance.getBypassParameter();
 
     for (auto* parameter : instance.getParameters())
@@ -166,16 +192,13 @@ PluginSurvey surveyPlugin (LoadedPlugin& plugin)
         entry.maximumText = parameter->getText (1.0f, 256);
         entry.defaultValue = parameter->getDefaultValue();
         entry.defaultText = parameter->getText (entry.defaultValue, 256);
-        entry.choices = stepTexts (*parameter);
+        entry.choices = parameterStepTexts (*parameter);
         entry.isBypass = parameter == bypass;
+
+        entry.id = ids[entry.index];
 
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             entry.formatId = hosted->getParameterID();
-
-        if (isVst3)
-            entry.id = vst3StringId (entry.formatId, stateIds);
-        else if (isLv2)
-            entry.id = lv2StringId (entry.formatId, description.fileOrIdentifier);
 
         survey.parameters.push_back (entry);
     }

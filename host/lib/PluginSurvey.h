@@ -38,6 +38,14 @@ struct PluginSurvey
     const ParameterEntry* findParameter (const juce::String& id) const;
 };
 
+// The plug-in's own ID of each of the instance's parameters, index for index;
+// empty where the format does not let it be found.
+juce::StringArray pluginParameterIds (LoadedPlugin& plugin);
+
+// The text of every step of a parameter with a few steps (a choice or a
+// switch); empty for a continuous parameter.
+juce::StringArray parameterStepTexts (const juce::AudioProcessorParameter& parameter);
+
 // Asks the loaded plug-in everything a scan would. The instance must not be
 // prepared: layouts can only be tried on an inactive instance.
 PluginSurvey surveyPlugin (LoadedPlugin& plugin);

@@ -51,13 +51,7 @@ TEST (DescribeCommand, RefusesWhatIsNotAPluginWithOneLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
-        const auto result = runTool (c.arguments);
-        const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
-
-        EXPECT_NE (result.exitCode, 0u);
-        ASSERT_EQ (lines.size(), 1) << result.output;
-        EXPECT_TRUE (lines[0].startsWith ("quorvane-host: ")) << lines[0];
-        EXPECT_TRUE (lines[0].contains (c.expected)) << lines[0];
+        expectOneLineError (runTool (c.arguments), c.expected);
     }
 }
 

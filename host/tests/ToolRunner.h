@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
 
 namespace qdk::host::testing
 {
@@ -25,6 +26,17 @@ inline ToolResult runTool (const juce::StringArray& arguments)
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (-1);
     return { process.getExitCode(), output };
+}
+
+// A refusal: a non-zero exit and one line naming the tool and the fault.
+inline void expectOneLineError (const ToolResult& result, const juce::String& expected)
+{
+    const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+
+    EXPECT_NE (result.exitCode, 0u);
+    ASSERT_EQ (lines.size(), 1) << result.output;
+    EXPECT_TRUE (lines[0].startsWith ("quorvane-host: ")) << lines[0];
+    EXPECT_TRUE (lines[0].contains (expected)) << lines[0];
 }
 
 // A scratch folder under the test's build folder, emptied for each test.

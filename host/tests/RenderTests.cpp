@@ -1,0 +1,141 @@
+#include "BuiltBundles.h"
+#include "lib/OfflineRender.h"
+
+namespace qdk::host::testing
+{
+namespace
+{
+juce::AudioBuffer<float> renderThroughVst3 (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options)
+{
+    PluginHost host;
+    auto loaded = loadBundle (host, vst3Bundle(), sampleRate, options.blockSize);
+    juce::AudioBuffer<float> output;
+
+    if (loaded.instance != nullptr)
+    {
+        const auto result = renderOffline (loaded, input, sampleRate, options, output);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    }
+
+    return output;
+}
+
+juce::String describeLayout (int numInputs, int numOutputs)
+{
+    return juce::String (numInputs) + " in, " + juce::String (numOutputs) + " out";
+}
+
+struct EchoCase
+{
+    double sampleRate;
+    int blockSize, numInputs, numOutputs;
+    juce::StringArray settings;
+    std::optional<double> bpm;
+    int echoAt;
+};
+
+// With the Grinder, the Mill and the feedback out of the way and the output all
+// wet, an impulse comes back once, one delay time later: set by DELAY_TIME, or
+// by the note value at the host's tempo (120 BPM without one). The settings are
+// in place before the plug-in is prepared, so the delay does not glide there.
+// Enabled once the signal chain is in: until then audio passes straight through.
+TEST (RenderedThroughVst3, DISABLED_AnImpulseEchoesOnceAtTheDelayTime)
+{
+    const juce::StringArray echoOnly { "GRINDER=0", "MIX=0", "MASTER_MIX=1", "DELAY_FB=0" };
+
+    const EchoCase cases[] {
+        { 48000.0, 512, 1, 1, { "DELAY_TIME=100" }, std::nullopt, 4800 },
+        { 48000.0, 64, 1, 2, { "DELAY_TIME=100" }, std::nullopt, 4800 },
+        { 44100.0, 1000, 2, 2, { "DELAY_TIME=100" }, std::nullopt, 4410 },
+        { 96000.0, 480, 1, 2, { "DELAY_TIME=20" }, std::nullopt, 1920 },
+        { 48000.0, 512, 1, 1, { "DELAY_MODE=Sync", "SYNC_NOTE=1/8" }, std::nullopt, 12000 },
+        { 48000.0, 256, 2, 2, { "DELAY_MODE=1", "SYNC_NOTE=1/4" }, 150.0, 19200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, block " + juce::String (c.blockSize) + ", "
+                      + describeLayout (c.numInputs, c.numOutputs) + ", " + c.settings.joinIntoString (" "));
+
+        juce::AudioBuffer<float> impulse (c.numInputs, c.echoAt + 4000);
+        impulse.clear();
+
+        for (auto channel = 0; channel < c.numInputs; ++channel)
+            impulse.setSample (channel, 0, 0.5f);
+
+        RenderOptions options;
+        options.numOutputChannels = c.numOutputs;
+        options.parameterSettings = echoOnly;
+        options.parameterSettings.addArray (c.settings);
+        options.bpm = c.bpm;
+        options.blockSize = c.blockSize;
+
+        const auto output = renderThroughVst3 (impulse, c.sampleRate, options);
+        ASSERT_EQ (output.getNumChannels(), c.numOutputs);
+
+        for (auto channel = 0; channel < c.numOutputs; ++channel)
+        {
+            const auto* samples = output.getReadPointer (channel);
+            const auto numSamples = output.getNumSamples();
+            const auto peakAt = (int) std::distance (samples, std::max_element (samples, samples + numSamples,
+                                                                                 [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+
+            // The input's jitter and the output low-pass smear the echo by a sample or so.
+            EXPECT_NEAR (peakAt, c.echoAt, 3) << "channel " << channel;
+
+            const auto peak = std::abs (samples[peakAt]);
+            const auto window = 24;
+            auto loudestElsewhere = 0.0f;
+
+            for (auto i = 0; i < numSamples; ++i)
+                if (std::abs (i - c.echoAt) > window)
+                    loudestElsewhere = juce::jmax (loudestElsewhere, std::abs (samples[i]));
+
+            EXPECT_GT (peak, 0.1f) << "channel " << channel;
+            EXPECT_LT (loudestElsewhere, 0.1f * peak) << "channel " << channel;
+        }
+    }
+}
+
+// Bypassed through the format's own bypass parameter, the plug-in hands the
+// input back untouched, a mono input on both outputs of mono to stereo.
+TEST (RenderedThroughVst3, BypassReturnsTheInput)
+{
+    struct Case
+    {
+        int numInputs, numOutputs, blockSize;
+    };
+
+    for (const auto& c : { Case { 1, 1, 512 }, Case { 1, 2, 100 }, Case { 2, 2, 4096 } })
+    {
+        SCOPED_TRACE (describeLayout (c.numInputs, c.numOutputs) + ", block " + juce::String (c.blockSize));
+
+        juce::AudioBuffer<float> noise (c.numInputs, 10000);
+        juce::Random random (42);
+
+        for (auto channel = 0; channel < c.numInputs; ++channel)
+            for (auto i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (channel, i, random.nextFloat() - 0.5f);
+
+        RenderOptions options;
+        options.numOutputChannels = c.numOutputs;
+        options.parameterSettings = { "DELAY_FB=0.98", "MASTER_MIX=1", "GRINDER=1" };
+        options.blockSize = c.blockSize;
+        options.bypass = true;
+
+        const auto output = renderThroughVst3 (noise, 48000.0, options);
+        ASSERT_EQ (output.getNumChannels(), c.numOutputs);
+        ASSERT_EQ (output.getNumSamples(), noise.getNumSamples());
+
+        for (auto channel = 0; channel < c.numOutputs; ++channel)
+        {
+            const auto source = juce::jmin (channel, c.numInputs - 1);
+            EXPECT_TRUE (std::equal (output.getReadPointer (channel), output.getReadPointer (channel) + output.getNumSamples(),
+                                     noise.getReadPointer (source)))
+                << "channel " << channel;
+        }
+    }
+}
+
+} // namespace
+} // namespace qdk::host::testing
