@@ -1,6 +1,12 @@
 #pragma once
 
+#include "dsp/AllpassDelayLine.h"
+#include "dsp/BiquadSection.h"
+#include "dsp/ChannelConditioner.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 
 // The plug-in's audio processor: one per plug-in instance, created on the heap
 // by the plug-in factory. Every piece of signal-chain state is held by value,
@@ -45,6 +51,32 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
 
 private:
+    using Smoother = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+    static constexpr int echoRingLength = 1 << 19;
+
+    // Signal-chain state, all held by value (32 MiB of delay memory included) so
+    // that nothing is allocated after construction. Index 0 is left, 1 is right.
+    std::array<AllpassDelayLine, 16> millLines;        // element 8 * channel + stage
+    std::array<double, 2> millFeedback {};
+    std::array<AllpassDelayLine, 8> grinderLines;      // element 4 * channel + stage
+    std::array<double, 2> grinderFeedback {};
+    Smoother millSmoother;
+    Smoother rpmSmoother;
+    Smoother delayTimeSmoother;
+    Smoother delayFeedbackSmoother;
+    Smoother masterMixSmoother;
+    Smoother grinderSmoother;
+    Smoother grinderWidenessSmoother;
+    Smoother millWidenessSmoother;
+    std::array<std::array<double, echoRingLength>, 2> delayBuffers {};
+    int delayWriteIndex = 0;
+    double dspSampleRate = 44100.0;
+    std::array<BiquadSection, 4> masterCutFilters;     // left low, left high, right low, right high
+    std::array<ChannelConditioner, 2> conditioners;
+
+    // Lets the tests seed the conditioners' noise and look at the chain's state.
+    friend struct SignalChainProbe;
+
     juce::ValueTree withEveryParameterPresent (juce::ValueTree restored) const;
 
     template <typename SampleType>
