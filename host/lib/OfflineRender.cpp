@@ -66,15 +66,8 @@ juce::Result applySettings (LoadedPlugin& plugin, const RenderOptions& options)
                 return result;
     }
 
-    if (options.bypass)
-    {
-        auto* bypass = instance.getBypassParameter();
-
-        if (bypass == nullptr)
-            return juce::Result::fail ("the plug-in's format offers no bypass");
-
-        bypass->setValue (1.0f);
-    }
+    if (options.bypass && instance.getBypassParameter() == nullptr)
+        return juce::Result::fail ("the plug-in's format offers no bypass");
 
     return juce::Result::ok();
 }
@@ -109,6 +102,12 @@ juce::Result renderOffline (LoadedPlugin& plugin, const juce::AudioBuffer<float>
     instance.setPlayHead (playHead.has_value() ? &*playHead : nullptr);
     instance.setNonRealtime (true);
     instance.prepareToPlay (sampleRate, options.blockSize);
+
+    // The bypass switch is set once the plug-in is prepared: LV2 carries it in a
+    // control port, which preparation sets back to its default. A switch needs
+    // no glide, and the formats apply it from the first block.
+    if (options.bypass)
+        instance.getBypassParameter()->setValue (1.0f);
 
     const auto numInputSamples = input.getNumSamples();
     const auto totalSamples = numInputSamples + (int) std::ceil (options.tailSeconds * sampleRate);

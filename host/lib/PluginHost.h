@@ -34,7 +34,9 @@ private:
 // Formats hand parameter values set through the instance's parameters to the
 // plug-in itself only while it processes; this prepares the instance, runs one
 // empty block and releases it again, so the plug-in holds the values (in its
-// saved state too) before it is prepared for real.
+// saved state too) before it is prepared for real. LV2 control ports (its
+// bypass) are set back to their defaults by each preparation, so they must be
+// set again after it.
 void deliverParameterChanges (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 
 } // namespace qdk::host

@@ -5,10 +5,11 @@ namespace qdk::host::testing
 {
 namespace
 {
-juce::AudioBuffer<float> renderThroughVst3 (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options)
+juce::AudioBuffer<float> renderThrough (const juce::File& bundle, const juce::AudioBuffer<float>& input, double sampleRate,
+                                        const RenderOptions& options)
 {
     PluginHost host;
-    auto loaded = loadBundle (host, vst3Bundle(), sampleRate, options.blockSize);
+    auto loaded = loadBundle (host, bundle, sampleRate, options.blockSize);
     juce::AudioBuffer<float> output;
 
     if (loaded.instance != nullptr)
@@ -70,7 +71,7 @@ TEST (RenderedThroughVst3, DISABLED_AnImpulseEchoesOnceAtTheDelayTime)
         options.bpm = c.bpm;
         options.blockSize = c.blockSize;
 
-        const auto output = renderThroughVst3 (impulse, c.sampleRate, options);
+        const auto output = renderThrough (vst3Bundle(), impulse, c.sampleRate, options);
         ASSERT_EQ (output.getNumChannels(), c.numOutputs);
 
         for (auto channel = 0; channel < c.numOutputs; ++channel)
@@ -99,16 +100,24 @@ TEST (RenderedThroughVst3, DISABLED_AnImpulseEchoesOnceAtTheDelayTime)
 
 // Bypassed through the format's own bypass parameter, the plug-in hands the
 // input back untouched, a mono input on both outputs of mono to stereo.
-TEST (RenderedThroughVst3, BypassReturnsTheInput)
+TEST (RenderedThroughEachFormat, BypassReturnsTheInput)
 {
     struct Case
     {
+        juce::File bundle;
         int numInputs, numOutputs, blockSize;
     };
 
-    for (const auto& c : { Case { 1, 1, 512 }, Case { 1, 2, 100 }, Case { 2, 2, 4096 } })
+    const Case cases[] {
+        { vst3Bundle(), 1, 1, 512 },
+        { vst3Bundle(), 1, 2, 100 },
+        { vst3Bundle(), 2, 2, 4096 },
+        { lv2Bundle(), 1, 1, 256 }, // the one layout the LV2 bundle declares
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (describeLayout (c.numInputs, c.numOutputs) + ", block " + juce::String (c.blockSize));
+        SCOPED_TRACE (c.bundle.getFileName() + ", " + describeLayout (c.numInputs, c.numOutputs) + ", block " + juce::String (c.blockSize));
 
         juce::AudioBuffer<float> noise (c.numInputs, 10000);
         juce::Random random (42);
@@ -123,7 +132,7 @@ TEST (RenderedThroughVst3, BypassReturnsTheInput)
         options.blockSize = c.blockSize;
         options.bypass = true;
 
-        const auto output = renderThroughVst3 (noise, 48000.0, options);
+        const auto output = renderThrough (c.bundle, noise, 48000.0, options);
         ASSERT_EQ (output.getNumChannels(), c.numOutputs);
         ASSERT_EQ (output.getNumSamples(), noise.getNumSamples());
 
