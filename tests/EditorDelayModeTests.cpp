@@ -107,8 +107,7 @@ TEST (EditorDelayMode, ChangesFromAHostThreadApplyOnlyWhenDeliveredAndInOrder)
 TEST (EditorDelayMode, AnUpdateStillQueuedWhenTheWindowClosesIsDropped)
 {
     OpenEditor open;
-    std::unique_ptr<QuorvaneDriftkilnAudioProcessorEditor> otherWindow (
-        dynamic_cast<QuorvaneDriftkilnAudioProcessorEditor*> (open.processor->createEditor()));
+    auto otherWindow = createEditorFor (*open.processor);
 
     std::thread host ([&] { setRawValue (open.state, "DELAY_MODE", 1.0f); });
     host.join();

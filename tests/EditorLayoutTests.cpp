@@ -67,7 +67,7 @@ TEST (EditorLayout, EveryKnobIsAnEditableRotaryAttachedToItsParameter)
 
     // A second window opened on the same processor starts from the current values.
     open.editor.reset();
-    open.editor.reset (dynamic_cast<QuorvaneDriftkilnAudioProcessorEditor*> (open.processor->createEditor()));
+    open.editor = createEditorFor (*open.processor);
 
     for (const auto& row : rows)
     {
@@ -112,6 +112,11 @@ TEST (EditorLayout, SyncSwitchFollowsDelayModeAndItsClickSwitchesTheKnobsLater)
         EXPECT_EQ (toggle.getToggleState(), row.toggleOn);
         EXPECT_EQ (open.showsNoteKnob(), row.toggleOn);
         EXPECT_EQ (open.showsTimeKnob(), ! row.toggleOn);
+
+        // The constructor itself applies the mode, before any window shows it.
+        const auto unshown = createEditorFor (*open.processor);
+        EXPECT_EQ (unshown->getChildComponent (syncNoteKnob)->isVisible(), row.toggleOn);
+        EXPECT_EQ (unshown->getChildComponent (delayTimeKnob)->isVisible(), ! row.toggleOn);
 
         // A click sets the parameter at once; the knobs switch when the posted
         // update is delivered.

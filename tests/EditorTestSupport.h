@@ -97,6 +97,12 @@ public:
     int wholeRepaints = 0;
 };
 
+inline std::unique_ptr<QuorvaneDriftkilnAudioProcessorEditor> createEditorFor (QuorvaneDriftkilnAudioProcessor& processor)
+{
+    return std::unique_ptr<QuorvaneDriftkilnAudioProcessorEditor> (
+        dynamic_cast<QuorvaneDriftkilnAudioProcessorEditor*> (processor.createEditor()));
+}
+
 // A processor with its editor open, as a host shows it.
 struct OpenEditor
 {
@@ -106,7 +112,7 @@ struct OpenEditor
         for (const auto& [parameterID, value] : rawValuesBeforeOpening)
             setRawValue (state, parameterID, value);
 
-        editor.reset (dynamic_cast<QuorvaneDriftkilnAudioProcessorEditor*> (processor->createEditor()));
+        editor = createEditorFor (*processor);
         editor->setVisible (true);
     }
 
