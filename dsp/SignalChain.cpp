@@ -87,10 +87,11 @@ private:
     std::uint64_t lastBits = 0;
     bool seen = false;
 };
+
 // Runs a network's stages with their index known at compile time, so that the
 // stage loop unrolls and the two halves' stages interleave.
-template <size_t numStages, typename Body, size_t... stages>
-inline void forEachStage (Body&& body, std::index_sequence<stages...>)
+template <typename Body, size_t... stages>
+inline void forEachStageIn (Body&& body, std::index_sequence<stages...>)
 {
     (body (std::integral_constant<size_t, stages>()), ...);
 }
@@ -98,7 +99,7 @@ inline void forEachStage (Body&& body, std::index_sequence<stages...>)
 template <size_t numStages, typename Body>
 inline void forEachStage (Body&& body)
 {
-    forEachStage<numStages> (std::forward<Body> (body), std::make_index_sequence<numStages>());
+    forEachStageIn (std::forward<Body> (body), std::make_index_sequence<numStages>());
 }
 
 // The lines keep their gains between samples, so the networks write them only
