@@ -103,10 +103,11 @@ void processBlocks (benchmark::State& state, Scenario scenario)
 
     processor->setPlayHead (nullptr);
 
+    // Time per stereo sample (shown with its SI prefix, e.g. "180ns") and seconds
+    // of audio processed per second of CPU time: the real-time factor.
     const auto samples = (double) blockSize;
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (samples * 1.0e-9,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+    state.counters["per_stereo_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsIterationInvariantRate
+                                                                           | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate,
                                                             benchmark::Counter::kIsIterationInvariantRate);
 }
