@@ -39,8 +39,7 @@ struct EchoCase
 // wet, an impulse comes back once, one delay time later: set by DELAY_TIME, or
 // by the note value at the host's tempo (120 BPM without one). The settings are
 // in place before the plug-in is prepared, so the delay does not glide there.
-// Enabled once the signal chain is in: until then audio passes straight through.
-TEST (RenderedThroughVst3, DISABLED_AnImpulseEchoesOnceAtTheDelayTime)
+TEST (RenderedThroughVst3, AnImpulseEchoesOnceAtTheDelayTime)
 {
     const juce::StringArray echoOnly { "GRINDER=0", "MIX=0", "MASTER_MIX=1", "DELAY_FB=0" };
 
