@@ -77,7 +77,14 @@ struct BiquadSection
         if (std::abs (s2) < 1.0e-15)
             s2 = 0.0;
 
-        return std::isfinite (y) ? y : 0.0;
+        if (std::isfinite (y))
+            return y;
+
+        // A non-finite sample or a state that ran away must not silence the
+        // section until the host prepares it again: start afresh from silence.
+        s1 = 0.0;
+        s2 = 0.0;
+        return 0.0;
     }
 
     double sampleRate = 44100.0;

@@ -268,26 +268,29 @@ TEST (BiquadSection, DesignsThatAreNotNumbersKeepTheCoefficientsItHad)
     expectCoefficientsNear (coefficientsOf (s), before);
 }
 
-TEST (BiquadSection, NonFiniteInputGivesZeroUntilPrepared)
+TEST (BiquadSection, NonFiniteResultGivesZeroAndTheSectionRecoversFromSilence)
 {
     for (const auto bad : { infinity, -infinity, notANumber })
     {
         SCOPED_TRACE (bad);
         auto s = designed (BiquadSection::lowShelf, 44100.0, 20.0, 0.707, -12.0);
+        auto fresh = designed (BiquadSection::lowShelf, 44100.0, 20.0, 0.707, -12.0);
 
         EXPECT_NE (s.processSample (0.5), 0.0);
         EXPECT_EQ (s.processSample (bad), 0.0);
+        EXPECT_EQ (s.s1, 0.0);
+        EXPECT_EQ (s.s2, 0.0);
 
+        // From then on it filters exactly like a section that starts from silence.
         for (int n = 0; n < 16; ++n)
-            EXPECT_EQ (s.processSample (0.5), 0.0);
-
-        // A redesign keeps the state; only prepare clears it.
-        s.setParameters (BiquadSection::passThrough, 20.0, 0.707, 0.0);
-        EXPECT_EQ (s.processSample (0.5), 0.0);
-
-        s.prepare (44100.0);
-        EXPECT_EQ (s.processSample (0.5), 0.5);
+            EXPECT_EQ (s.processSample (0.5), fresh.processSample (0.5)) << n;
     }
+
+    // A state that has run away to infinity is cleared in the same way.
+    auto s = designed (BiquadSection::lowShelf, 44100.0, 20.0, 0.707, -12.0);
+    s.s1 = infinity;
+    EXPECT_EQ (s.processSample (0.5), 0.0);
+    EXPECT_TRUE (std::isfinite (s.processSample (0.5)));
 }
 
 TEST (BiquadSection, PrepareClearsTheStateAndKeepsTheDesign)
