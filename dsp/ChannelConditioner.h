@@ -101,7 +101,15 @@ struct ChannelConditioner
         lpX1 = x;
         lpY1 = std::abs (y) < 1.0e-15 ? 0.0 : y;
 
-        return std::isfinite (y) ? y : x;
+        if (std::isfinite (y))
+            return y;
+
+        // A non-finite or overflowing sample is passed on as it came when it can
+        // be, and never reaches the host as NaN or infinity; the low-pass then
+        // starts afresh, so it filters again from the next sample on.
+        lpX1 = 0.0;
+        lpY1 = 0.0;
+        return std::isfinite (x) ? x : 0.0;
     }
 
     // Unchanged up to 0.7 in magnitude, then a cubic bend that holds about 1.19375 from 1.2 on.

@@ -244,20 +244,35 @@ TEST (ChannelConditioner, JitterRingCyclesAndPrepareResetsItButNotTheGenerator)
     EXPECT_EQ (conditioner.random.nextInt(), reference.nextInt());
 }
 
-TEST (ChannelConditioner, OutputFallsBackToItsInputOnceTheLowPassIsNotFinite)
+TEST (ChannelConditioner, NonFiniteOutputFallsBackToItsInputAndTheLowPassRecovers)
 {
     ChannelConditioner conditioner;
     conditioner.prepare (44100.0);
-
     EXPECT_NEAR (conditioner.processOutput (1.0), conditioner.lpB0, 1.0e-15);
 
-    EXPECT_TRUE (std::isnan (conditioner.processOutput (notANumber)));
+    struct Case { double x; double expected; const char* what; };
+    const Case cases[] = {
+        { notANumber, 0.0, "NaN" },
+        { infinity, 0.0, "infinity" },
+        { -infinity, 0.0, "minus infinity" },
+    };
 
-    for (const auto x : { 0.3, -0.7, 0.0, 1.0 })
-        EXPECT_EQ (conditioner.processOutput (x), x);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (conditioner.processOutput (c.x), c.expected) << c.what;
 
-    conditioner.prepare (44100.0);
-    EXPECT_NEAR (conditioner.processOutput (1.0), conditioner.lpB0, 1.0e-15);
+        // The next samples are filtered as by a low-pass that starts from silence.
+        ChannelConditioner fresh;
+        fresh.prepare (44100.0);
+        for (const auto x : { 0.3, -0.7, 0.0, 1.0 })
+            EXPECT_EQ (conditioner.processOutput (x), fresh.processOutput (x)) << c.what;
+    }
+
+    // An overflow inside the filter gives the finite input of that call.
+    const auto largest = std::numeric_limits<double>::max();
+    conditioner.processOutput (largest);
+    EXPECT_EQ (conditioner.processOutput (largest), largest);
+    EXPECT_EQ (conditioner.lpY1, 0.0);
 }
 
 TEST (ChannelConditioner, BadInputSamplesAreForgottenAndTheChannelRecovers)
