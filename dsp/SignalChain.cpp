@@ -2,6 +2,7 @@
 
 #include "dsp/SyncNotes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -19,9 +20,19 @@ constexpr double longestEchoSamples = 524283.0;   // five short of the echo ring
 constexpr double longestMillStage = 131067.0;      // five short of an all-pass ring
 constexpr double shortestEchoMs = 0.1;
 
+// A host can hand a parameter a value that is not a number (the framework's
+// range clamp lets NaN through). Fed into the smoothers and the Grinder's
+// self-feedback it would silence the wet path until the next preparation, so
+// such a value counts as the parameter's default.
 float readRaw (const juce::AudioProcessorValueTreeState& state, const char* parameterID)
 {
-    return state.getRawParameterValue (parameterID)->load();
+    const auto value = state.getRawParameterValue (parameterID)->load();
+
+    if (std::isfinite (value))
+        return value;
+
+    const auto* parameter = state.getParameter (parameterID);
+    return parameter->convertFrom0to1 (parameter->getDefaultValue());
 }
 
 double delayTimeTargetMs (const juce::AudioProcessorValueTreeState& state, double bpm)

@@ -367,4 +367,46 @@ TEST (SignalChainSafety, NonFiniteOrHugeInputNeverGivesNonFiniteOutput)
         }
     }
 }
+// A host's broken automation value (NaN) must neither reach the output nor
+// leave the echoes or the Grinder poisoned once the value is good again.
+TEST (SignalChainSafety, AutomationValueThatIsNotANumberCountsAsTheDefault)
+{
+    // Wet signal only, so a silenced wet path would show as silence; with the
+    // Grinder at rest nothing else would ever clear its self-feedback.
+    const Settings grinding { { "GRINDER", 0.9f }, { "DELAY_FB", 0.95f }, { "DELAY_TIME", 40.0f }, { "MIX", 0.6f }, { "MASTER_MIX", 1.0f } };
+    const Settings resting { { "DELAY_FB", 0.6f }, { "DELAY_TIME", 40.0f }, { "MIX", 0.3f }, { "MASTER_MIX", 1.0f } };
+    const auto input = testSignal (96000, 0);
+
+    for (const auto* settings : { &grinding, &resting })
+    {
+        const auto listing = makeProcessor (monoToStereo, *settings);
+
+        for (auto* parameter : listing->getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+            auto processor = makeProcessor (monoToStereo, *settings);
+            auto reference = makeProcessor (monoToStereo, *settings);
+            auto* broken = processor->parameterState.getParameter (id);
+            const auto good = broken->getValue();
+
+            broken->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            const auto during = render<float> (*processor, { std::vector<double> (input.begin(), input.begin() + 4800) }, 2, { 512 });
+            broken->setValueNotifyingHost (good);
+            const auto after = render<float> (*processor, { std::vector<double> (input.begin() + 4800, input.end()) }, 2, { 512 });
+            const auto expected = render<float> (*reference, { input }, 2, { 512 });
+
+            for (const auto* part : { &during, &after })
+                for (const auto& channel : *part)
+                    for (auto sample : channel)
+                        ASSERT_TRUE (std::isfinite (sample)) << id;
+
+            // While the value was broken the echoes were made with the default, so
+            // the tail differs; it must still be there, neither silenced nor blown up.
+            const auto level = rms (after[0], 72000 - 4800, 96000 - 4800);
+            const auto cleanLevel = rms (expected[0], 72000, 96000);
+            EXPECT_GT (level, 0.5 * cleanLevel) << id << ": the chain recovers";
+            EXPECT_LT (level, 2.0 * cleanLevel) << id << ": the chain recovers";
+        }
+    }
+}
 } // namespace
