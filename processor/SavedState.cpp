@@ -1,11 +1,44 @@
 #include "processor/PluginProcessor.h"
+#include "processor/SavedStateText.h"
 
 #include <cmath>
+#include <set>
 
 namespace
 {
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
+
+// The text of a framed block, as the framework's reader would take it, must be
+// in the form the framework's writer produces (see SavedStateText.h).
+bool holdsReadableText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    return length > 0
+        && SavedStateText::isSafeToRead (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+}
+
+// XML allows an attribute once per element. The framework's tree keeps a
+// repeated one (also one repeated in its "base64:" form), reads the first and
+// saves the last, so such a block would restore one value and save another:
+// it counts as unreadable.
+bool namesEveryPropertyOnce (const juce::ValueTree& tree)
+{
+    std::set<juce::String> names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (! names.insert (tree.getPropertyName (i).toString()).second)
+            return false;
+
+    for (const auto& child : tree)
+        if (! namesEveryPropertyOnce (child))
+            return false;
+
+    return true;
+}
 } // namespace
 
 // The saved state is the parameter tree as one-line XML inside the framework's
@@ -17,11 +50,16 @@ void QuorvaneDriftkilnAudioProcessor::getStateInformation (juce::MemoryBlock& de
         copyXmlToBinary (*xml, destData);
 }
 
-// A block that does not yield an XML element is ignored: the current values stay.
+// A block that does not yield XML in the form a save writes is ignored: the
+// current values stay.
 void QuorvaneDriftkilnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsReadableText (data, sizeInBytes))
+        return;
+
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameterState.replaceState (withEveryParameterPresent (juce::ValueTree::fromXml (*xml)));
+        if (const auto restored = juce::ValueTree::fromXml (*xml); namesEveryPropertyOnce (restored))
+            parameterState.replaceState (withEveryParameterPresent (restored));
 }
 
 // Makes a restored tree say something readable about every parameter. A value
