@@ -39,6 +39,51 @@ bool namesEveryPropertyOnce (const juce::ValueTree& tree)
 
     return true;
 }
+
+// The framework's number reader overflows an int while it reads an exponent
+// of ten or more digits. No double needs more than three, so a value written
+// with more than four counts as not a finite number.
+bool hasOverlongExponent (const juce::var& value)
+{
+    if (! value.isString())
+        return false;
+
+    const auto text = value.toString();
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    auto mantissaDigits = 0;
+    auto pointSeen = false;
+
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            ++mantissaDigits;
+        else if (*p == '.' && ! pointSeen)
+            pointSeen = true;
+        else
+            break;
+    }
+
+    if (mantissaDigits == 0 || (*p != 'e' && *p != 'E'))
+        return false;
+
+    ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    auto exponentDigits = 0;
+    for (; p.isDigit(); ++p)
+        ++exponentDigits;
+
+    return exponentDigits > 4;
+}
 } // namespace
 
 // The saved state is the parameter tree as one-line XML inside the framework's
@@ -63,10 +108,11 @@ void QuorvaneDriftkilnAudioProcessor::setStateInformation (const void* data, int
 }
 
 // Makes a restored tree say something readable about every parameter. A value
-// that is not a finite number (a damaged block can carry "nan" or "inf") counts
-// as absent, and a parameter the block does not mention keeps its current
-// value: without this the framework would hand it its default. The child added
-// for such a parameter carries that value, so the next save writes it.
+// that is not a finite number (a damaged block can carry "nan", "inf" or an
+// exponent no double has) counts as absent, and a parameter the block does
+// not mention keeps its current value: without this the framework would hand
+// it its default. The child added for such a parameter carries that value, so
+// the next save writes it.
 juce::ValueTree QuorvaneDriftkilnAudioProcessor::withEveryParameterPresent (juce::ValueTree restored) const
 {
     juce::StringArray ids;
@@ -83,7 +129,8 @@ juce::ValueTree QuorvaneDriftkilnAudioProcessor::withEveryParameterPresent (juce
         if (! ids.contains (id) || ! child.hasProperty (valueProperty))
             continue;
 
-        if (! std::isfinite (static_cast<double> (child.getProperty (valueProperty))))
+        const auto& value = child.getProperty (valueProperty);
+        if (hasOverlongExponent (value) || ! std::isfinite (static_cast<double> (value)))
             child.setProperty (valueProperty, currentValue (id), nullptr);
     }
 

@@ -169,6 +169,32 @@ TEST_F (DamagedSavedState, NestingDeeperThanAnySaveWritesIsIgnored)
     EXPECT_EQ (savedStateRules::findBrokenRule (*processor, *mirror, baseline), juce::String());
 }
 
+// The framework's number reader overflows on an exponent of ten or more
+// digits; such a value counts as no number at all, while ordinary exponents
+// are still read.
+TEST_F (DamagedSavedState, ValuesWithExponentsNoNumberHasKeepTheCurrentValue)
+{
+    const struct
+    {
+        const char* value;
+        float expected;
+    } cases[] = {
+        { "1e99999999999", 777.0f },
+        { "-0.5e-12345678901", 777.0f },
+        { "3e+000000000000002", 300.0f },
+        { "1.5E3", 1500.0f },
+        { "2e-1", 0.2f },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (framed (std::string (R"(<Params><PARAM id="DELAY_TIME" value="777"/></Params>)")));
+        restore (framed (std::string (R"(<Params><PARAM id="DELAY_TIME" value=")") + c.value + R"("/></Params>)"));
+        EXPECT_FLOAT_EQ (processor->parameterState.getRawParameterValue ("DELAY_TIME")->load(), c.expected) << c.value;
+        EXPECT_EQ (savedStateRules::findBrokenRule (*processor, *mirror, baseline), juce::String()) << c.value;
+    }
+}
+
 // Well-formed UTF-8 beyond ASCII is still read: a later version's unknown
 // child may carry any text.
 TEST_F (DamagedSavedState, TextBeyondAsciiIsStillRestored)
