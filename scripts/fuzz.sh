@@ -3,6 +3,8 @@
 # UBSan) and runs it for the given number of seconds (default 60).
 # Its working corpus is build-fuzz/corpus, seeded by the fuzzer itself with
 # real saved blocks; an input that breaks a rule is kept in build-fuzz/findings/.
+# QDK_FUZZ_SEED fixes libFuzzer's random seed (the test command uses 1, so a
+# run from a fresh corpus tries the same inputs every time).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QDK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -38,7 +40,7 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppr
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if ! "$build/fuzz/quorvane_state_fuzzer" "$corpus" \
-        -dict="$root/fuzz/state.dict" -max_total_time="$seconds" -max_len=65536 \
+        -dict="$root/fuzz/state.dict" -max_total_time="$seconds" -max_len=65536 -seed="${QDK_FUZZ_SEED:-0}" \
         -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$findings/" >"$log" 2>&1; then
     grep -E -m 20 'saved-state fuzzer:|^==[0-9]+==ERROR|runtime error:|SUMMARY|Test unit written' "$log" >&2 || tail -n 30 "$log" >&2

@@ -8,3 +8,10 @@ jobs="${QDK_JOBS:-$(nproc)}"
 bash "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 \
     || { echo "test: some tests failed in $build" >&2; exit 1; }
+
+# Then the test suite under AddressSanitizer+UBSan and ThreadSanitizer, and a
+# minute of fuzzing the saved-state reader (QDK_SKIP_SANITIZERS=1 leaves them out).
+if [ "${QDK_SKIP_SANITIZERS:-0}" != 1 ]; then
+    bash "$root/scripts/test-sanitizers.sh"
+    QDK_FUZZ_SEED=1 bash "$root/scripts/fuzz.sh" 60
+fi
