@@ -3,6 +3,8 @@
 # Extra arguments go to CMake's configure step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# ccache hashes paths relative to the tree, so another clone reuses the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="${QDK_BUILD_DIR:-$root/build}"
 jobs="${QDK_JOBS:-$(nproc)}"
 

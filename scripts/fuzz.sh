@@ -7,6 +7,8 @@
 # run from a fresh corpus tries the same inputs every time).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# ccache hashes paths relative to the tree, so another clone reuses the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="${QDK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${QDK_JOBS:-$(nproc)}"
 seconds="${1:-60}"

@@ -10,6 +10,8 @@
 # compiled in; a leak it reports fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# ccache hashes paths relative to the tree, so another clone reuses the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 jobs="${QDK_JOBS:-$(nproc)}"
 stages="${1:-all}"
 supp="$root/scripts/sanitizers"
