@@ -23,7 +23,7 @@ struct FixedTempo : juce::AudioPlayHead
     }
 };
 
-enum class Scenario { defaults, grinderSynced, everythingMoving };
+enum class Scenario { defaults, grinderSynced, cutsMoving, everythingMoving };
 
 void setParameter (QuorvaneDriftkilnAudioProcessor& processor, const char* id, float value)
 {
@@ -31,25 +31,36 @@ void setParameter (QuorvaneDriftkilnAudioProcessor& processor, const char* id, f
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// A slow automation curve from 0 to 1, one point per block.
+float wave (int block, double rate, double phase)
+{
+    return (float) (0.5 + 0.5 * std::sin (rate * block + phase));
+}
+
+// The master low and high cut automated: each block sets new values, so both
+// glide without rest and the shelves are redesigned throughout.
+void moveCuts (QuorvaneDriftkilnAudioProcessor& processor, int block)
+{
+    setParameter (processor, "SUPER_LOW", 1.0f + 100.0f * wave (block, 0.53, 3.5));
+    setParameter (processor, "SUPER_HIGH", -1.0f - 100.0f * wave (block, 0.47, 4.5));
+}
+
 // Host automation on every parameter: each block sees new values, so every
 // smoother ramps, the master cut changes and the delay mode flips now and then.
 void moveEveryParameter (QuorvaneDriftkilnAudioProcessor& processor, int block)
 {
-    const auto wave = [block] (double rate, double phase) { return (float) (0.5 + 0.5 * std::sin (rate * block + phase)); };
-
-    setParameter (processor, "MILL", wave (0.31, 0.0));
-    setParameter (processor, "RPM", wave (0.23, 1.0));
-    setParameter (processor, "MIX", wave (0.37, 2.0));
-    setParameter (processor, "GRINDER", wave (0.29, 3.0));
-    setParameter (processor, "GRINDER_WIDENESS", wave (0.41, 4.0));
-    setParameter (processor, "MILL_WIDENESS", wave (0.19, 5.0));
-    setParameter (processor, "DELAY_TIME", 20.0f + 400.0f * wave (0.13, 0.5));
-    setParameter (processor, "DELAY_FB", 0.98f * wave (0.17, 1.5));
-    setParameter (processor, "MASTER_MIX", wave (0.43, 2.5));
+    setParameter (processor, "MILL", wave (block, 0.31, 0.0));
+    setParameter (processor, "RPM", wave (block, 0.23, 1.0));
+    setParameter (processor, "MIX", wave (block, 0.37, 2.0));
+    setParameter (processor, "GRINDER", wave (block, 0.29, 3.0));
+    setParameter (processor, "GRINDER_WIDENESS", wave (block, 0.41, 4.0));
+    setParameter (processor, "MILL_WIDENESS", wave (block, 0.19, 5.0));
+    setParameter (processor, "DELAY_TIME", 20.0f + 400.0f * wave (block, 0.13, 0.5));
+    setParameter (processor, "DELAY_FB", 0.98f * wave (block, 0.17, 1.5));
+    setParameter (processor, "MASTER_MIX", wave (block, 0.43, 2.5));
     setParameter (processor, "DELAY_MODE", (block / 16) % 2 == 0 ? 0.0f : 1.0f);
     setParameter (processor, "SYNC_NOTE", (float) (block % 20));
-    setParameter (processor, "SUPER_LOW", 1.0f + 100.0f * wave (0.53, 3.5));
-    setParameter (processor, "SUPER_HIGH", -1.0f - 100.0f * wave (0.47, 4.5));
+    moveCuts (processor, block);
 }
 
 void processBlocks (benchmark::State& state, Scenario scenario)
@@ -85,6 +96,8 @@ void processBlocks (benchmark::State& state, Scenario scenario)
     {
         if (scenario == Scenario::everythingMoving)
             moveEveryParameter (*processor, block);
+        else if (scenario == Scenario::cutsMoving)
+            moveCuts (*processor, block);
 
         buffer.makeCopyOf (input, true);
         processor->processBlock (buffer, midi);
@@ -115,6 +128,7 @@ void processBlocks (benchmark::State& state, Scenario scenario)
 
 BENCHMARK_CAPTURE (processBlocks, defaults, Scenario::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlocks, grinder_synced_feedback_0_9, Scenario::grinderSynced)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlocks, cuts_moving, Scenario::cutsMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlocks, every_parameter_moving, Scenario::everythingMoving)->Unit (benchmark::kMicrosecond);
 
 // The processor's parameter state needs the framework's message side.

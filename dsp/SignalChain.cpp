@@ -20,6 +20,10 @@ constexpr double longestEchoSamples = 524283.0;   // five short of the echo ring
 constexpr double longestMillStage = 131067.0;      // five short of an all-pass ring
 constexpr double shortestEchoMs = 0.1;
 
+// While a cut glides, its shelves are redesigned this often (in samples), so
+// each redesign moves the coefficients only a little.
+constexpr int masterCutRedesignInterval = 32;
+
 // A host can hand a parameter a value that is not a number (the framework's
 // range clamp lets NaN through). Fed into the smoothers and the Grinder's
 // self-feedback it would silence the wet path until the next preparation, so
@@ -98,6 +102,19 @@ private:
     std::uint64_t lastBits = 0;
     bool seen = false;
 };
+
+// Master cut: the low shelves cut by superLow dB at 20 Hz, the high shelves by
+// -superHigh dB at 20 kHz; a cut that rounds to nothing passes through. The
+// sections' states carry on across redesigns.
+void designMasterCut (std::array<BiquadSection, 4>& sections, double superLow, double superHigh) noexcept
+{
+    const auto lowType = std::abs (superLow) < 0.001 ? BiquadSection::passThrough : BiquadSection::lowShelf;
+    const auto highType = std::abs (superHigh) < 0.001 ? BiquadSection::passThrough : BiquadSection::highShelf;
+    sections[0].setParameters (lowType, 20.0, 0.707, -superLow);
+    sections[2].setParameters (lowType, 20.0, 0.707, -superLow);
+    sections[1].setParameters (highType, 20000.0, 0.707, superHigh);
+    sections[3].setParameters (highType, 20000.0, 0.707, superHigh);
+}
 
 // Runs a network's stages with their index known at compile time, so that the
 // stage loop unrolls and the two halves' stages interleave.
@@ -178,7 +195,8 @@ void QuorvaneDriftkilnAudioProcessor::prepareToPlay (double sampleRate, int)
     delayWriteIndex = 0;
 
     for (auto* smoother : { &millSmoother, &rpmSmoother, &delayTimeSmoother, &delayFeedbackSmoother,
-                            &masterMixSmoother, &grinderSmoother, &grinderWidenessSmoother, &millWidenessSmoother })
+                            &masterMixSmoother, &grinderSmoother, &grinderWidenessSmoother, &millWidenessSmoother,
+                            &superLowSmoother, &superHighSmoother })
         smoother->reset (sampleRate, smoothingSeconds);
 
     const auto startAt = [this] (Smoother& smoother, const char* parameterID)
@@ -193,6 +211,8 @@ void QuorvaneDriftkilnAudioProcessor::prepareToPlay (double sampleRate, int)
     startAt (grinderSmoother, "GRINDER");
     startAt (grinderWidenessSmoother, "GRINDER_WIDENESS");
     startAt (millWidenessSmoother, "MILL_WIDENESS");
+    startAt (superLowSmoother, "SUPER_LOW");
+    startAt (superHighSmoother, "SUPER_HIGH");
 
     // The host's tempo is not known yet: synced notes start at 120 BPM.
     delayTimeSmoother.setCurrentAndTargetValue (delayTimeTargetMs (parameterState, 120.0));
@@ -219,16 +239,17 @@ void QuorvaneDriftkilnAudioProcessor::processAudio (juce::AudioBuffer<SampleType
     glideTo (millWidenessSmoother, "MILL_WIDENESS");
     glideTo (delayFeedbackSmoother, "DELAY_FB");
     glideTo (masterMixSmoother, "MASTER_MIX");
-    const auto superLow = (double) readRaw (parameterState, "SUPER_LOW");
-    const auto superHigh = (double) readRaw (parameterState, "SUPER_HIGH");
+    glideTo (superLowSmoother, "SUPER_LOW");
+    glideTo (superHighSmoother, "SUPER_HIGH");
 
-    // Master cut, redesigned every block; the sections' states carry on.
-    const auto lowType = std::abs (superLow) < 0.001 ? BiquadSection::passThrough : BiquadSection::lowShelf;
-    const auto highType = std::abs (superHigh) < 0.001 ? BiquadSection::passThrough : BiquadSection::highShelf;
-    masterCutFilters[0].setParameters (lowType, 20.0, 0.707, -superLow);
-    masterCutFilters[2].setParameters (lowType, 20.0, 0.707, -superLow);
-    masterCutFilters[1].setParameters (highType, 20000.0, 0.707, superHigh);
-    masterCutFilters[3].setParameters (highType, 20000.0, 0.707, superHigh);
+    // Master cut, redesigned every block from where the cut glides stand; at
+    // rest they stand on the values just read.
+    const auto designMasterCutFromGlides = [this]
+    {
+        designMasterCut (masterCutFilters, superLowSmoother.getCurrentValue(), superHighSmoother.getCurrentValue());
+    };
+
+    designMasterCutFromGlides();
 
     delayTimeSmoother.setTargetValue (delayTimeTargetMs (parameterState, hostTempo (getPlayHead())));
 
@@ -252,6 +273,17 @@ void QuorvaneDriftkilnAudioProcessor::processAudio (juce::AudioBuffer<SampleType
     if (numSamples <= 0 || numChannels < 1)
         return;
 
+    // The cut glides advance in steps of the redesign interval, so a moving cut
+    // costs one redesign per interval and a resting one nothing per sample.
+    int cutGlidesAdvancedTo = 0;
+
+    const auto advanceCutGlidesTo = [this, &cutGlidesAdvancedTo] (int sampleIndex)
+    {
+        superLowSmoother.skip (sampleIndex - cutGlidesAdvancedTo);
+        superHighSmoother.skip (sampleIndex - cutGlidesAdvancedTo);
+        cutGlidesAdvancedTo = sampleIndex;
+    };
+
     const bool readsRight = numInputChannels > 1 && numChannels > 1;
     const bool writesRight = numChannels > 1;
     auto* channelL = buffer.getWritePointer (0);
@@ -268,6 +300,13 @@ void QuorvaneDriftkilnAudioProcessor::processAudio (juce::AudioBuffer<SampleType
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (i % masterCutRedesignInterval == 0 && i > 0
+            && (superLowSmoother.isSmoothing() || superHighSmoother.isSmoothing()))
+        {
+            advanceCutGlidesTo (i);
+            designMasterCutFromGlides();
+        }
+
         const auto mill = millSmoother.getNextValue();
         const auto rpm = rpmSmoother.getNextValue();
         const auto delayMs = delayTimeSmoother.getNextValue();
@@ -404,6 +443,7 @@ void QuorvaneDriftkilnAudioProcessor::processAudio (juce::AudioBuffer<SampleType
     }
 
     delayWriteIndex = writeIndex;
+    advanceCutGlidesTo (numSamples);
 }
 
 void QuorvaneDriftkilnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

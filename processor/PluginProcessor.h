@@ -74,6 +74,12 @@ private:
     std::array<BiquadSection, 4> masterCutFilters;     // left low, left high, right low, right high
     std::array<ChannelConditioner, 2> conditioners;
 
+    // The master low and high cut in dB glide like the smoothed controls: a
+    // deep shelf redesigned in one jump turns its old state into a burst far
+    // louder than the signal it cuts.
+    Smoother superLowSmoother;
+    Smoother superHighSmoother;
+
     // Lets the tests seed the conditioners' noise and look at the chain's state.
     friend struct SignalChainProbe;
 

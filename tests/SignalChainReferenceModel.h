@@ -69,6 +69,12 @@ public:
             startMs = (SyncNotes::beats[(size_t) (int) std::round (raw ("SYNC_NOTE"))] * 0.5) * 1000.0;
 
         smoothers[delayMs].setCurrentAndTargetValue (startMs);
+
+        for (auto& glide : cutGlides)
+            glide.reset (sampleRate, 0.05);
+
+        cutGlides[0].setCurrentAndTargetValue (raw ("SUPER_LOW"));
+        cutGlides[1].setCurrentAndTargetValue (raw ("SUPER_HIGH"));
     }
 
     // One block in place; right is null for a one-channel buffer.
@@ -82,16 +88,9 @@ public:
         smoothers[millWideness].setTargetValue (raw ("MILL_WIDENESS"));
         smoothers[feedback].setTargetValue (raw ("DELAY_FB"));
         smoothers[masterMix].setTargetValue (raw ("MASTER_MIX"));
-        const double superLow = raw ("SUPER_LOW");
-        const double superHigh = raw ("SUPER_HIGH");
-
-        for (int c = 0; c < 2; ++c)
-        {
-            masterCut[2 * c].setParameters (std::abs (superLow) < 0.001 ? BiquadSection::passThrough : BiquadSection::lowShelf,
-                                            20.0, 0.707, -superLow);
-            masterCut[2 * c + 1].setParameters (std::abs (superHigh) < 0.001 ? BiquadSection::passThrough : BiquadSection::highShelf,
-                                                20000.0, 0.707, superHigh);
-        }
+        cutGlides[0].setTargetValue (raw ("SUPER_LOW"));
+        cutGlides[1].setTargetValue (raw ("SUPER_HIGH"));
+        designMasterCut();
 
         double target = raw ("DELAY_TIME");
 
@@ -108,6 +107,15 @@ public:
 
         for (int i = 0; i < numSamples; ++i)
         {
+            // The cut glides move on and the shelves are redesigned every 32 samples.
+            if (i > 0 && i % 32 == 0)
+            {
+                for (auto& glide : cutGlides)
+                    glide.skip (32);
+
+                designMasterCut();
+            }
+
             double v[8];
 
             for (int s = 0; s < 8; ++s)
@@ -223,6 +231,10 @@ public:
             if (right != nullptr)
                 right[i] = out[1];
         }
+
+        if (numSamples > 0)
+            for (auto& glide : cutGlides)
+                glide.skip (numSamples - (numSamples - 1) / 32 * 32);
     }
 
 private:
@@ -230,6 +242,20 @@ private:
     static constexpr int echoLength = 524288;
 
     float raw (const char* id) const { return parameters.getRawParameterValue (id)->load(); }
+
+    void designMasterCut()
+    {
+        const auto superLow = cutGlides[0].getCurrentValue();
+        const auto superHigh = cutGlides[1].getCurrentValue();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            masterCut[2 * c].setParameters (std::abs (superLow) < 0.001 ? BiquadSection::passThrough : BiquadSection::lowShelf,
+                                            20.0, 0.707, -superLow);
+            masterCut[2 * c + 1].setParameters (std::abs (superHigh) < 0.001 ? BiquadSection::passThrough : BiquadSection::highShelf,
+                                                20000.0, 0.707, superHigh);
+        }
+    }
 
     const juce::AudioProcessorValueTreeState& parameters;
     double sampleRate = 44100.0;
@@ -240,4 +266,5 @@ private:
     BiquadSection masterCut[4];
     std::vector<ChannelConditioner> conditioners;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> smoothers[8];
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> cutGlides[2]; // SUPER_LOW, SUPER_HIGH
 };

@@ -138,6 +138,9 @@ TEST (SignalChainReference, ProcessorMatchesThePlainChainBitForBit)
         { "every parameter moving", 96000.0, monoToMono, {}, Motion::everyParameter, { 256, 97 }, 40000 },
         { "every parameter moving, stereo", 44100.0, stereoToStereo, grinding, Motion::everyParameter, { 480 }, 30000 },
         { "one parameter at a time", 48000.0, monoToStereo, grinding, Motion::oneAtATime, { 1000, 200 }, 100000 },
+        // Blocks around the master cut's redesign interval, while the cuts glide.
+        { "every parameter moving, odd blocks", 48000.0, stereoToStereo, grinding, Motion::everyParameter,
+          { 1, 31, 32, 33, 0, 95, 64 }, 20000 },
         // Past the all-pass ring's length, so that the clamped Mill stages are read back.
         { "longest Mill stages at 176.4 kHz", 176400.0, stereoToStereo, longestMill, Motion::still, { 1024 }, 140000 },
         { "longest Mill stages at 192 kHz", 192000.0, monoToStereo, longestMill, Motion::still, { 1024 }, 140000 },

@@ -25,10 +25,12 @@ struct SignalChainProbe
         processor.conditioners[1].random.setSeed (seed + 1);
     }
 
+    // The eight smoothed controls, then the master cut's two glides.
     static std::vector<const Smoother*> smoothers (const Processor& p)
     {
         return { &p.millSmoother, &p.rpmSmoother, &p.delayTimeSmoother, &p.delayFeedbackSmoother,
-                 &p.masterMixSmoother, &p.grinderSmoother, &p.grinderWidenessSmoother, &p.millWidenessSmoother };
+                 &p.masterMixSmoother, &p.grinderSmoother, &p.grinderWidenessSmoother, &p.millWidenessSmoother,
+                 &p.superLowSmoother, &p.superHighSmoother };
     }
 
     static const Smoother& delayTime (const Processor& p)               { return p.delayTimeSmoother; }
@@ -87,8 +89,17 @@ inline juce::AudioChannelSet channelSet (int channels)
     return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 }
 
-// A processor with the given layout and settings (applied before preparation,
-// so nothing glides from the first sample) and seeded noise.
+// Applies the settings (before preparation, so nothing glides from the first
+// sample), seeds the noise and prepares: the processor starts as a new one would.
+inline void startAfresh (Processor& processor, const Settings& settings = {},
+                         double sampleRate = 48000.0, juce::int64 seed = 1234)
+{
+    apply (processor, settings);
+    SignalChainProbe::seedNoise (processor, seed);
+    processor.prepareToPlay (sampleRate, 512);
+}
+
+// A processor with the given layout, settings and seeded noise, prepared.
 inline std::unique_ptr<Processor> makeProcessor (Layout layout, const Settings& settings = {},
                                                  double sampleRate = 48000.0, juce::int64 seed = 1234)
 {
@@ -98,10 +109,17 @@ inline std::unique_ptr<Processor> makeProcessor (Layout layout, const Settings& 
     buses.outputBuses.add (channelSet (layout.outputs));
     EXPECT_TRUE (processor->setBusesLayout (buses)) << layout.name;
 
-    apply (*processor, settings);
-    SignalChainProbe::seedNoise (*processor, seed);
-    processor->prepareToPlay (sampleRate, 512);
+    startAfresh (*processor, settings, sampleRate, seed);
     return processor;
+}
+
+// A block of no samples: the processor reads the parameters and designs the
+// master cut, and advances nothing.
+inline void processEmptyBlock (Processor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
 }
 
 // Music-like test input: two partials, a slow swell that drives peaks past

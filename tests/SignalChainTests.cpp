@@ -22,13 +22,6 @@ int rampSteps (const Probe::Smoother& prepared)
     return steps;
 }
 
-void processEmptyBlock (Processor& processor)
-{
-    juce::AudioBuffer<float> buffer (2, 0);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-}
-
 std::vector<double> renderMono (Processor& processor, const std::vector<double>& input, int bufferChannels = 1)
 {
     return render<float> (processor, { input }, bufferChannels, { 512 })[0];
@@ -156,8 +149,10 @@ TEST (SignalChainBlock, DelayTimeTargetFollowsTheHostTempoAndNote)
 
 TEST (SignalChainBlock, EmptyBlockStillReadsParametersAndDesignsTheMasterCut)
 {
-    auto processor = makeProcessor (stereoToStereo);
-    setParameter (*processor, "SUPER_LOW", 0.01f);
+    // The cut is in place from preparation on, so it does not glide; preparation
+    // itself designs nothing.
+    auto processor = makeProcessor (stereoToStereo, { { "SUPER_LOW", 0.01f } });
+    ASSERT_EQ (Probe::masterCut (*processor, 0).b1, 0.0);
     setParameter (*processor, "MILL", 0.9f);
 
     juce::AudioBuffer<float> buffer (2, 0);
