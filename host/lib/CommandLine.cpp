@@ -15,12 +15,13 @@ namespace
 const char* const usage =
     "usage: quorvane-host describe [--plugin PATH]\n"
     "       quorvane-host render --out FILE [--plugin PATH] [--in FILE | --rate HZ] [--out-channels 1|2]\n"
-    "                            [--set ID=VALUE]... [--state FILE] [--save-state FILE] [--bpm X]\n"
-    "                            [--block N] [--tail SECONDS] [--bypass]\n"
+    "                            [--set ID=VALUE]... [--set-at SECONDS:ID=VALUE]... [--state FILE]\n"
+    "                            [--save-state FILE] [--bpm X] [--block N] [--tail SECONDS] [--bypass]\n"
     "  describe  loads the plug-in (the VST3 of this build by default) and prints what a host sees\n"
     "  render    runs a WAV file (or, without --in, a built-in demo of plucked strings) through the\n"
     "            plug-in and writes a 32-bit float WAV file; --set takes a value in the parameter's\n"
-    "            own range, or a choice's index or text (DELAY_MODE=Sync, SYNC_NOTE=1/4)\n";
+    "            own range, or a choice's index or text (DELAY_MODE=Sync, SYNC_NOTE=1/4); --set-at\n"
+    "            changes a parameter that many seconds into the render, as a host's automation does\n";
 
 // Renders longer than this report their progress.
 constexpr auto progressAfterSeconds = 10.0;
@@ -135,16 +136,16 @@ std::optional<Number> numberOption (const Options& options, const juce::String& 
     return (Number) *value;
 }
 
-void check (const juce::Result& result)
+void check (const juce::Result& result, const juce::String& context = {})
 {
     if (result.failed())
-        throw CommandError { result.getErrorMessage() };
+        throw CommandError { context + result.getErrorMessage() };
 }
 
 int render (const juce::StringArray& arguments, const juce::File& defaultPlugin)
 {
     const Options options (arguments,
-                           { "--plugin", "--in", "--out", "--out-channels", "--set", "--state", "--save-state",
+                           { "--plugin", "--in", "--out", "--out-channels", "--set", "--set-at", "--state", "--save-state",
                              "--bpm", "--block", "--rate", "--tail" },
                            { "--bypass" });
 
@@ -174,6 +175,16 @@ int render (const juce::StringArray& arguments, const juce::File& defaultPlugin)
         input.samples = makeDemoSignal (input.sampleRate);
     }
 
+    const auto totalSamples = renderLength (input.samples.getNumSamples(), input.sampleRate, renderOptions.tailSeconds);
+
+    for (const auto& text : options.getAll ("--set-at"))
+    {
+        AutomationPoint point;
+        check (parseAutomationPoint (text, point), "--set-at: ");
+        check (checkAutomationTime (point, input.sampleRate, totalSamples), "--set-at: ");
+        renderOptions.automation.push_back (point);
+    }
+
     if (options.has ("--state"))
     {
         juce::MemoryBlock state;
@@ -184,9 +195,7 @@ int render (const juce::StringArray& arguments, const juce::File& defaultPlugin)
         renderOptions.state = state;
     }
 
-    const auto totalSeconds = input.samples.getNumSamples() / input.sampleRate + renderOptions.tailSeconds;
-
-    if (totalSeconds > progressAfterSeconds)
+    if ((double) totalSamples / input.sampleRate > progressAfterSeconds)
     {
         renderOptions.progress = [lastTenth = 0] (double done) mutable
         {

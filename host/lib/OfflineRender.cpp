@@ -1,6 +1,7 @@
 #include "lib/OfflineRender.h"
 #include "lib/ParameterSetting.h"
 #include "lib/PluginSurvey.h"
+#include "lib/SavedStateKind.h"
 
 namespace qdk::host
 {
@@ -50,28 +51,122 @@ juce::Result chooseLayout (juce::AudioPluginInstance& instance, int numInputChan
     return juce::Result::ok();
 }
 
-juce::Result applySettings (LoadedPlugin& plugin, const RenderOptions& options)
+// A parameter change due before the block that starts at or after its sample.
+struct TimedChange
+{
+    juce::int64 sample = 0;
+    ParameterChange change;
+};
+
+// Restores the state and applies the settings, and reads every automation
+// point into the change it makes, in time order.
+juce::Result applySettings (LoadedPlugin& plugin, const RenderOptions& options, double sampleRate,
+                            std::vector<TimedChange>& timedChanges)
 {
     auto& instance = *plugin.instance;
 
     if (options.state.has_value())
-        instance.setStateInformation (options.state->getData(), (int) options.state->getSize());
-
-    if (! options.parameterSettings.isEmpty())
     {
-        const auto ids = pluginParameterIds (plugin);
+        if (const auto result = checkStateFitsFormat (*options.state, plugin.description.pluginFormatName); result.failed())
+            return result;
 
-        for (const auto& setting : options.parameterSettings)
-            if (const auto result = setParameterFromText (instance, ids, setting); result.failed())
-                return result;
+        instance.setStateInformation (options.state->getData(), (int) options.state->getSize());
     }
+
+    const auto ids = pluginParameterIds (plugin);
+
+    for (const auto& setting : options.parameterSettings)
+        if (const auto result = setParameterFromText (instance, ids, setting); result.failed())
+            return result;
+
+    for (const auto& point : options.automation)
+    {
+        TimedChange timed { automationSample (point, sampleRate), {} };
+
+        if (const auto result = parseParameterChange (instance, ids, point.assignment, timed.change); result.failed())
+            return result;
+
+        timedChanges.push_back (timed);
+    }
+
+    std::stable_sort (timedChanges.begin(), timedChanges.end(),
+                      [] (const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });
 
     if (options.bypass && instance.getBypassParameter() == nullptr)
         return juce::Result::fail ("the plug-in's format offers no bypass");
 
     return juce::Result::ok();
 }
+
+// How long the plug-in runs on silence before the first rendered sample: twice
+// the 50 ms over which it glides to a changed parameter.
+constexpr auto preRollSeconds = 0.1;
+
+// A host's pre-roll. The LV2 host starts every preparation from a new plug-in
+// instance, which prepares itself with its defaults and is only then given its
+// state, so it would glide from the defaults towards its settings in the first
+// rendered samples; a synced delay starts from 120 BPM in either format. On
+// silence the chain stays at rest while it glides, so the render then starts
+// with the settings reached and nothing else changed.
+void preRoll (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& block, FixedTempoPlayHead* playHead, double sampleRate)
+{
+    const auto numSamples = (juce::int64) std::ceil (preRollSeconds * sampleRate);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 done = 0; done < numSamples; done += block.getNumSamples())
+    {
+        block.clear();
+
+        if (playHead != nullptr)
+            playHead->setPosition (done - numSamples, sampleRate);
+
+        midi.clear();
+        instance.processBlock (block, midi);
+    }
+}
 } // namespace
+
+juce::Result parseAutomationPoint (const juce::String& text, AutomationPoint& point)
+{
+    const auto secondsText = text.upToFirstOccurrenceOf (":", false, false);
+    point.assignment = text.fromFirstOccurrenceOf (":", false, false);
+
+    if (! text.containsChar (':') || ! point.assignment.containsChar ('='))
+        return juce::Result::fail ("expected SECONDS:ID=VALUE, not " + text);
+
+    const auto seconds = parseNumber (secondsText);
+
+    if (! seconds.has_value())
+        return juce::Result::fail ("not a time in seconds: " + text);
+
+    point.seconds = *seconds;
+    return juce::Result::ok();
+}
+
+juce::int64 automationSample (const AutomationPoint& point, double sampleRate)
+{
+    return (juce::int64) std::llround (point.seconds * sampleRate);
+}
+
+juce::Result checkAutomationTime (const AutomationPoint& point, double sampleRate, juce::int64 totalSamples)
+{
+    const auto described = juce::String (point.seconds) + ":" + point.assignment;
+
+    if (point.seconds < 0.0)
+        return juce::Result::fail ("a time before the render's start: " + described);
+
+    // Compared before rounding to a whole sample, so that no time is too large to count.
+    if (std::round (point.seconds * sampleRate) >= (double) totalSamples)
+        return juce::Result::fail ("a time at or past the render's end (" + juce::String ((double) totalSamples / sampleRate, 3)
+                                   + " s): " + described);
+
+    return juce::Result::ok();
+}
+
+juce::int64 renderLength (int numInputSamples, double sampleRate, double tailSeconds)
+{
+    return numInputSamples + (juce::int64) std::ceil (tailSeconds * sampleRate);
+}
 
 juce::Result renderOffline (LoadedPlugin& plugin, const juce::AudioBuffer<float>& input, double sampleRate,
                             const RenderOptions& options, juce::AudioBuffer<float>& output)
@@ -86,10 +181,19 @@ juce::Result renderOffline (LoadedPlugin& plugin, const juce::AudioBuffer<float>
     if (options.tailSeconds < 0.0 || sampleRate <= 0.0)
         return juce::Result::fail ("the tail and the sample rate cannot be negative");
 
+    const auto numInputSamples = input.getNumSamples();
+    const auto totalSamples = (int) renderLength (numInputSamples, sampleRate, options.tailSeconds);
+
+    for (const auto& point : options.automation)
+        if (const auto result = checkAutomationTime (point, sampleRate, totalSamples); result.failed())
+            return result;
+
     if (const auto result = chooseLayout (instance, numInputChannels, numOutputChannels); result.failed())
         return result;
 
-    if (const auto result = applySettings (plugin, options); result.failed())
+    std::vector<TimedChange> timedChanges;
+
+    if (const auto result = applySettings (plugin, options, sampleRate, timedChanges); result.failed())
         return result;
 
     deliverParameterChanges (instance, sampleRate, options.blockSize);
@@ -104,20 +208,25 @@ juce::Result renderOffline (LoadedPlugin& plugin, const juce::AudioBuffer<float>
     instance.prepareToPlay (sampleRate, options.blockSize);
 
     // The bypass switch is set once the plug-in is prepared: LV2 carries it in a
-    // control port, which preparation sets back to its default. A switch needs
-    // no glide, and the formats apply it from the first block.
+    // control port, which preparation sets back to its default.
     if (options.bypass)
         instance.getBypassParameter()->setValue (1.0f);
-
-    const auto numInputSamples = input.getNumSamples();
-    const auto totalSamples = numInputSamples + (int) std::ceil (options.tailSeconds * sampleRate);
 
     output.setSize (numOutputChannels, totalSamples);
     juce::AudioBuffer<float> block (juce::jmax (numInputChannels, numOutputChannels), options.blockSize);
     juce::MidiBuffer midi;
 
+    preRoll (instance, block, playHead.has_value() ? &*playHead : nullptr, sampleRate);
+
+    auto nextChange = timedChanges.cbegin();
+
     for (auto start = 0; start < totalSamples; start += options.blockSize)
     {
+        // Automation lands on the block boundary at or after its moment, as in a
+        // host that hands over parameter changes once per block.
+        for (; nextChange != timedChanges.cend() && nextChange->sample <= start; ++nextChange)
+            nextChange->change.apply();
+
         const auto length = juce::jmin (options.blockSize, totalSamples - start);
         block.setSize (block.getNumChannels(), length, false, false, true);
         block.clear();

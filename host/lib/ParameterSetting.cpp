@@ -28,8 +28,7 @@ bool isWholeNumber (double value)
 
 namespace
 {
-juce::Result setChoice (juce::AudioProcessorParameter& parameter, const juce::String& id,
-                        const juce::StringArray& choices, const juce::String& valueText)
+juce::Result readChoice (const juce::String& id, const juce::StringArray& choices, const juce::String& valueText, float& value)
 {
     auto index = choices.indexOf (valueText.trim());
 
@@ -45,11 +44,11 @@ juce::Result setChoice (juce::AudioProcessorParameter& parameter, const juce::St
         return juce::Result::fail ("no choice " + valueText + " for " + id + " (" + choices.joinIntoString (", ")
                                    + ", or an index from 0 to " + juce::String (choices.size() - 1) + ")");
 
-    parameter.setValue ((float) index / (float) (choices.size() - 1));
+    value = (float) index / (float) (choices.size() - 1);
     return juce::Result::ok();
 }
 
-juce::Result setNumber (juce::AudioProcessorParameter& parameter, const juce::String& id, const juce::String& valueText)
+juce::Result readNumber (juce::AudioProcessorParameter& parameter, const juce::String& id, const juce::String& valueText, float& normalised)
 {
     const auto value = parseNumber (valueText);
 
@@ -73,12 +72,18 @@ juce::Result setNumber (juce::AudioProcessorParameter& parameter, const juce::St
         return juce::Result::fail ("value out of range: " + id + "=" + valueText + " (" + minimumText + " to " + maximumText + ")");
 
     // The plug-in's own conversion from its range to the host's 0 to 1.
-    parameter.setValue (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (valueText.trim())));
+    normalised = juce::jlimit (0.0f, 1.0f, parameter.getValueForText (valueText.trim()));
     return juce::Result::ok();
 }
 } // namespace
 
-juce::Result setParameterFromText (juce::AudioPluginInstance& instance, const juce::StringArray& ids, const juce::String& assignment)
+void ParameterChange::apply() const
+{
+    parameter->setValue (value);
+}
+
+juce::Result parseParameterChange (juce::AudioPluginInstance& instance, const juce::StringArray& ids,
+                                   const juce::String& assignment, ParameterChange& change)
 {
     if (! assignment.containsChar ('='))
         return juce::Result::fail ("expected ID=VALUE, not " + assignment);
@@ -92,9 +97,21 @@ juce::Result setParameterFromText (juce::AudioPluginInstance& instance, const ju
 
     auto& parameter = *instance.getParameters()[index];
     const auto choices = parameterStepTexts (parameter);
+    change.parameter = &parameter;
 
-    return choices.isEmpty() ? setNumber (parameter, id, valueText)
-                             : setChoice (parameter, id, choices, valueText);
+    return choices.isEmpty() ? readNumber (parameter, id, valueText, change.value)
+                             : readChoice (id, choices, valueText, change.value);
+}
+
+juce::Result setParameterFromText (juce::AudioPluginInstance& instance, const juce::StringArray& ids, const juce::String& assignment)
+{
+    ParameterChange change;
+    const auto result = parseParameterChange (instance, ids, assignment, change);
+
+    if (result.wasOk())
+        change.apply();
+
+    return result;
 }
 
 } // namespace qdk::host

@@ -1,4 +1,5 @@
 #include "lib/PluginHost.h"
+#include "lib/BundleBinary.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <fcntl.h>
@@ -67,6 +68,18 @@ LoadedPlugin PluginHost::load (const juce::File& bundle, double sampleRate, int 
     }
 
     const auto path = bundle.getFullPathName();
+    const auto binary = bundleBinary (bundle);
+
+    const auto cannotLoad = [&] (const juce::String& why)
+    {
+        error = "cannot load " + path + ": " + why;
+        return LoadedPlugin {};
+    };
+
+    // Loading a binary that needs a sanitizer's runtime would end this process.
+    if (const auto why = runtimeConflict (binary); why.isNotEmpty())
+        return cannotLoad (why);
+
     const QuietStandardError quiet;
 
     for (auto* format : formats.getFormats())
@@ -77,16 +90,26 @@ LoadedPlugin PluginHost::load (const juce::File& bundle, double sampleRate, int 
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, path);
 
+        // The formats do not tell why a bundle's binary does not load; the loader does.
+        const auto whyBinaryDoesNotLoad = [&] { return binary == juce::File() ? juce::String() : loaderError (binary); };
+
         if (found.isEmpty())
+        {
+            if (const auto why = whyBinaryDoesNotLoad(); why.isNotEmpty())
+                return cannotLoad (why);
+
             continue;
+        }
 
         juce::String formatError;
         loaded.instance = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, formatError);
 
         if (loaded.instance == nullptr)
         {
-            error = "cannot load " + path + ": " + (formatError.isNotEmpty() ? formatError : juce::String ("the plug-in refused to start"));
-            return loaded;
+            if (const auto why = whyBinaryDoesNotLoad(); why.isNotEmpty())
+                return cannotLoad (why);
+
+            return cannotLoad (formatError.isNotEmpty() ? formatError : juce::String ("the plug-in refused to start"));
         }
 
         loaded.description = *found.getFirst();

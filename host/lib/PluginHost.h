@@ -36,7 +36,9 @@ private:
 // empty block and releases it again, so the plug-in holds the values (in its
 // saved state too) before it is prepared for real. LV2 control ports (its
 // bypass) are set back to their defaults by each preparation, so they must be
-// set again after it.
+// set again after it. The LV2 host also makes a new plug-in instance in each
+// preparation, which prepares itself with its defaults before it is given its
+// state: its parameters glide from the defaults once it processes.
 void deliverParameterChanges (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 
 } // namespace qdk::host

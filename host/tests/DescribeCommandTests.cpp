@@ -1,5 +1,6 @@
 #include "BuiltBundles.h"
 #include "ToolRunner.h"
+#include "lib/BundleBinary.h"
 
 namespace qdk::host::testing
 {
@@ -52,6 +53,68 @@ TEST (DescribeCommand, RefusesWhatIsNotAPluginWithOneLine)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
         expectOneLineError (runTool (c.arguments), c.expected);
+    }
+}
+
+// A bundle in the right shape whose binary does not load is one that cannot be
+// loaded, and the loader says why: found through the VST3's module description
+// or its binary alone, or through the LV2's manifest. A binary built with
+// AddressSanitizer, whose runtime would end a host built without it, is refused
+// before it is loaded.
+TEST (DescribeCommand, SaysWhyABundleCannotBeLoaded)
+{
+    const auto folder = scratchFolder ("describe-unloadable");
+    const juce::File needsAbsentLibrary (QDK_TEST_UNLOADABLE_BINARY);
+    const juce::File sanitized (QDK_TEST_SANITIZED_BINARY);
+    const juce::File garbled;
+
+    struct Case
+    {
+        const char* name;
+        juce::File bundle, binary;
+        bool keepModuleInfo;
+        juce::String reason;
+    };
+
+    const juce::String absentLibrary = QDK_TEST_ABSENT_DEPENDENCY ": cannot open shared object file";
+
+    const Case cases[] {
+        { "vst3-absent-library", vst3Bundle(), needsAbsentLibrary, true, absentLibrary },
+        { "vst3-absent-library-no-module-info", vst3Bundle(), needsAbsentLibrary, false, absentLibrary },
+        { "vst3-garbled", vst3Bundle(), garbled, true, "invalid ELF header" },
+        { "lv2-absent-library", lv2Bundle(), needsAbsentLibrary, true, absentLibrary },
+        { "lv2-garbled", lv2Bundle(), garbled, true, "invalid ELF header" },
+       #if ! defined (__SANITIZE_ADDRESS__) // a host built with the sanitizer loads such a binary
+        { "vst3-sanitized", vst3Bundle(), sanitized, true, "it needs libasan.so" },
+        { "lv2-sanitized", lv2Bundle(), sanitized, true, "it needs libasan.so" },
+       #endif
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto copy = folder.getChildFile (c.name).getChildFile (c.bundle.getFileName());
+        ASSERT_TRUE (copy.createDirectory());
+        ASSERT_TRUE (c.bundle.copyDirectoryTo (copy));
+
+        const auto binary = bundleBinary (copy);
+        ASSERT_TRUE (binary.existsAsFile());
+
+        if (c.binary == garbled)
+            ASSERT_TRUE (binary.replaceWithText (juce::String::repeatedString ("no machine code here\n", 100)));
+        else
+            ASSERT_TRUE (c.binary.copyFileTo (binary));
+
+        if (! c.keepModuleInfo)
+        {
+            const auto moduleInfo = copy.getChildFile ("Contents/Resources/moduleinfo.json");
+            ASSERT_TRUE (moduleInfo.existsAsFile());
+            ASSERT_TRUE (moduleInfo.deleteFile());
+        }
+
+        const auto result = runTool ({ "describe", "--plugin", copy.getFullPathName() });
+        expectOneLineError (result, "cannot load " + copy.getFullPathName() + ": ");
+        EXPECT_TRUE (result.output.contains (c.reason)) << result.output;
     }
 }
 

@@ -21,6 +21,27 @@ juce::File writeNoiseWav (const juce::File& file, int numChannels, double sample
     return file;
 }
 
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    AudioClip clip;
+    EXPECT_TRUE (readWavFile (file, clip).wasOk()) << file.getFullPathName();
+    return clip.samples;
+}
+
+// The state a new instance of the bundle saves, as --save-state writes it.
+juce::File writeSavedState (const juce::File& file, const juce::File& bundle)
+{
+    PluginHost host;
+    auto loaded = loadBundle (host, bundle);
+    juce::MemoryBlock state;
+
+    if (loaded.instance != nullptr)
+        loaded.instance->getStateInformation (state);
+
+    EXPECT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
+    return file;
+}
+
 juce::Array<juce::File> filesIn (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
@@ -102,6 +123,72 @@ TEST (RenderCommand, SavedStateRestoresIntoTheNextRender)
     EXPECT_NE (set, defaults);
 }
 
+// An automation point reaches the plug-in before the first block that starts
+// at or after its sample, never earlier; points go in time order, and at one
+// moment in the order given, so the last of them holds.
+TEST (RenderCommand, SetAtChangesAParameterFromTheBlockAtOrAfterItsTime)
+{
+    const auto folder = scratchFolder ("render-set-at");
+    const auto noise = writeNoiseWav (folder.getChildFile ("noise.wav"), 1, 48000.0, 9600);
+
+    const auto render = [&] (const juce::String& name, const juce::StringArray& points)
+    {
+        const auto outFile = folder.getChildFile (name + ".wav");
+        juce::StringArray arguments { "render", "--in", noise.getFullPathName(), "--out", outFile.getFullPathName(),
+                                      "--block", "256", "--set", "MASTER_MIX=0" };
+
+        for (const auto& point : points)
+            arguments.addArray ({ "--set-at", point });
+
+        const auto result = runTool (arguments);
+        EXPECT_EQ (result.exitCode, 0u) << result.output;
+        return readWav (outFile);
+    };
+
+    const auto dryOnly = render ("dry", {});
+
+    struct Case
+    {
+        juce::StringArray points;
+        int changesAt; // the first block that differs from the dry render; -1 for none
+    };
+
+    const Case cases[] {
+        { { "0.1:MASTER_MIX=1" }, 4864 },         // sample 4800 is inside the block at 4608
+        { { "0.10667:MASTER_MIX=1" }, 5120 },     // sample 5120.16 rounds to a block start
+        { { "0:MASTER_MIX=1" }, 0 },
+        { { "0.15:MASTER_MIX=0", "0.1:MASTER_MIX=1" }, 4864 },
+        { { "0.1:MASTER_MIX=1", "0.1:MASTER_MIX=0" }, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.points.joinIntoString (" "));
+        const auto output = render ("automated", c.points);
+        ASSERT_EQ (output.getNumSamples(), dryOnly.getNumSamples());
+
+        const auto largestDifference = [&] (int start, int end)
+        {
+            auto largest = 0.0f;
+
+            for (auto i = start; i < end; ++i)
+                largest = juce::jmax (largest, std::abs (output.getSample (0, i) - dryOnly.getSample (0, i)));
+
+            return largest;
+        };
+
+        // The two renders' instances differ only in the conditioners' jitter noise;
+        // the master mix glides, so its first block moves the output by a little.
+        const auto unchangedUntil = c.changesAt < 0 ? output.getNumSamples() : c.changesAt;
+        EXPECT_LT (largestDifference (0, unchangedUntil), 1.0e-5f);
+
+        if (c.changesAt >= 0)
+        {
+            EXPECT_GT (largestDifference (c.changesAt, c.changesAt + 256), 1.0e-3f);
+        }
+    }
+}
+
 // Every refusal is one line and a non-zero exit, and leaves whatever the output
 // file held before untouched, with no stray temporary file beside it.
 TEST (RenderCommand, RefusesBadInputWithOneLineAndNoOutput)
@@ -113,6 +200,9 @@ TEST (RenderCommand, RefusesBadInputWithOneLineAndNoOutput)
     const auto textIn = folder.getChildFile ("notes.wav");
     textIn.replaceWithText ("RIFF? no, just text\n");
 
+    const auto vst3State = writeSavedState (folder.getChildFile ("vst3.state"), vst3Bundle());
+    const auto lv2State = writeSavedState (folder.getChildFile ("lv2.state"), lv2Bundle());
+
     const auto outFile = folder.getChildFile ("out.wav");
     const auto previous = juce::String ("an earlier render");
 
@@ -123,6 +213,8 @@ TEST (RenderCommand, RefusesBadInputWithOneLineAndNoOutput)
     };
 
     const auto in = [] (const juce::File& file) { return juce::StringArray { "--in", file.getFullPathName() }; };
+    const auto state = [] (const juce::File& file) { return juce::StringArray { "--state", file.getFullPathName() }; };
+    const auto lv2 = juce::StringArray { "--plugin", lv2Bundle().getFullPathName() };
     const auto join = [] (juce::StringArray a, const juce::StringArray& b) { a.addArray (b); return a; };
 
     const Case cases[] {
@@ -145,7 +237,22 @@ TEST (RenderCommand, RefusesBadInputWithOneLineAndNoOutput)
         { { "--tail", "long" }, "bad number for --tail" },
         { { "--rate", "0" }, "bad number for --rate" },
         { { "--state", folder.getChildFile ("missing.state").getFullPathName() }, "cannot read the state file" },
-        { { "--plugin", lv2Bundle().getFullPathName(), "--out-channels", "2" }, "the plug-in does not accept 1 in, 2 out" },
+        { join (lv2, { "--out-channels", "2" }), "the plug-in does not accept 1 in, 2 out" },
+        { join (in (monoIn), { "--set-at", "-0.01:MASTER_MIX=1" }), "--set-at: a time before the render's start: -0.01:MASTER_MIX=1" },
+        { join (in (monoIn), { "--set-at", "nan:MASTER_MIX=1" }), "--set-at: not a time in seconds: nan:MASTER_MIX=1" },
+        { join (in (monoIn), { "--set-at", "soon:MASTER_MIX=1" }), "--set-at: not a time in seconds: soon:MASTER_MIX=1" },
+        { join (in (monoIn), { "--set-at", "0.1:MASTER_MIX=1" }), "--set-at: a time at or past the render's end (0.100 s)" },
+        { join (in (monoIn), { "--set-at", "0.09999:MASTER_MIX=1" }), "--set-at: a time at or past the render's end" },
+        { join (in (monoIn), { "--set-at", "3:MASTER_MIX=1" }), "--set-at: a time at or past the render's end" },
+        { join (in (monoIn), { "--set-at", "1e300:MASTER_MIX=1" }), "--set-at: a time at or past the render's end" },
+        { { "--set-at", "MASTER_MIX=1" }, "--set-at: expected SECONDS:ID=VALUE, not MASTER_MIX=1" },
+        { { "--set-at", "1:MASTER_MIX" }, "--set-at: expected SECONDS:ID=VALUE, not 1:MASTER_MIX" },
+        { { "--set-at", "1:NOPE=1" }, "unknown parameter: NOPE" },
+        { { "--set-at", "1:DELAY_FB=2" }, "value out of range: DELAY_FB=2" },
+        { state (lv2State), "the state file was saved through the LV2; this plug-in is loaded through the VST3" },
+        { join (lv2, state (vst3State)), "the state file was saved through the VST3; this plug-in is loaded through the LV2" },
+        { state (textIn), "the state file is not a state saved through the VST3 or the LV2" },
+        { join (lv2, state (textIn)), "the state file is not a state saved through the VST3 or the LV2" },
     };
 
     for (const auto& c : cases)

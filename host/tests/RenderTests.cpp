@@ -1,5 +1,7 @@
 #include "BuiltBundles.h"
 #include "lib/OfflineRender.h"
+#include "lib/ParameterSetting.h"
+#include "lib/PluginSurvey.h"
 
 namespace qdk::host::testing
 {
@@ -142,6 +144,112 @@ TEST (RenderedThroughEachFormat, BypassReturnsTheInput)
                                      noise.getReadPointer (source)))
                 << "channel " << channel;
         }
+    }
+}
+
+juce::AudioBuffer<float> monoImpulses (int numSamples, int spacing)
+{
+    juce::AudioBuffer<float> impulses (1, numSamples);
+    impulses.clear();
+
+    for (auto i = 0; i < numSamples; i += spacing)
+        impulses.setSample (0, i, 0.5f);
+
+    return impulses;
+}
+
+// The saved state of a new instance given the settings, through the bundle's format.
+juce::MemoryBlock stateSavedWith (const juce::File& bundle, const juce::StringArray& settings)
+{
+    PluginHost host;
+    auto loaded = loadBundle (host, bundle);
+    juce::MemoryBlock state;
+
+    if (loaded.instance != nullptr)
+    {
+        const auto ids = pluginParameterIds (loaded);
+
+        for (const auto& setting : settings)
+            EXPECT_TRUE (setParameterFromText (*loaded.instance, ids, setting).wasOk()) << setting;
+
+        deliverParameterChanges (*loaded.instance, 48000.0, 512);
+        loaded.instance->getStateInformation (state);
+    }
+
+    return state;
+}
+
+// The LV2 host makes a new plug-in instance whenever it prepares one, and the
+// instance only then gets its state. Rendered through either format, one input
+// with the same settings, restored state, tempo and automation comes out the
+// same from the first sample on: the two instances differ only in the noise
+// that times each conditioner's sub-sample jitter, which moves an impulse's
+// samples by a few millionths, far less than the tolerance.
+TEST (RenderedThroughEachFormat, Lv2AndVst3AgreeFromTheFirstSample)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        int blockSize;
+        juce::StringArray settings;
+        bool throughSavedState;
+        std::optional<double> bpm;
+        std::vector<AutomationPoint> automation;
+    };
+
+    const juce::StringArray millOnly { "MILL=1", "RPM=0", "MIX=1", "MASTER_MIX=1" };
+    const juce::StringArray syncedGrinder { "DELAY_MODE=Sync", "SYNC_NOTE=1/16", "GRINDER=0.7", "DELAY_FB=0.6",
+                                            "MASTER_MIX=0.8", "SUPER_LOW=100", "SUPER_HIGH=-40" };
+
+    const Case cases[] {
+        { "the Mill alone", 96000.0, 256, millOnly, false, std::nullopt, {} },
+        { "the Mill alone, restored", 96000.0, 256, millOnly, true, std::nullopt, {} },
+        { "synced echo at 150 BPM", 48000.0, 100, syncedGrinder, false, 150.0, {} },
+        { "synced echo at 150 BPM, restored", 44100.0, 512, syncedGrinder, true, 150.0, {} },
+        { "automated", 48000.0, 256, { "MASTER_MIX=0" },
+          false, std::nullopt, { { 0.1, "MASTER_MIX=1" }, { 0.05, "MIX=1" }, { 0.2, "DELAY_TIME=40" }, { 0.0, "GRINDER=1" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = monoImpulses ((int) (0.5 * c.sampleRate), (int) (0.07 * c.sampleRate));
+
+        const auto renderThroughFormat = [&] (const juce::File& bundle)
+        {
+            RenderOptions options;
+            options.blockSize = c.blockSize;
+            options.bpm = c.bpm;
+            options.automation = c.automation;
+
+            if (c.throughSavedState)
+                options.state = stateSavedWith (bundle, c.settings);
+            else
+                options.parameterSettings = c.settings;
+
+            return renderThrough (bundle, input, c.sampleRate, options);
+        };
+
+        const auto vst3 = renderThroughFormat (vst3Bundle());
+        const auto lv2 = renderThroughFormat (lv2Bundle());
+        ASSERT_EQ (vst3.getNumSamples(), input.getNumSamples());
+        ASSERT_EQ (lv2.getNumSamples(), input.getNumSamples());
+        EXPECT_GT (vst3.getMagnitude (0, 0, vst3.getNumSamples()), 0.01f);
+
+        auto largest = 0.0f;
+        auto largestAt = 0;
+
+        for (auto i = 0; i < input.getNumSamples(); ++i)
+        {
+            if (const auto difference = std::abs (lv2.getSample (0, i) - vst3.getSample (0, i)); difference > largest)
+            {
+                largest = difference;
+                largestAt = i;
+            }
+        }
+
+        EXPECT_LT (largest, 1.0e-5f) << "at sample " << largestAt;
     }
 }
 
