@@ -1,6 +1,8 @@
 #pragma once
 
+#include "lib/ParameterSetting.h"
 #include "lib/PluginHost.h"
+#include "lib/PluginSurvey.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,27 @@ inline LoadedPlugin loadBundle (PluginHost& host, const juce::File& bundle, doub
     auto loaded = host.load (bundle, sampleRate, blockSize, error);
     EXPECT_NE (loaded.instance, nullptr) << error;
     return loaded;
+}
+
+// The saved state of a new instance given the settings, through the bundle's format.
+inline juce::MemoryBlock stateSavedWith (const juce::File& bundle, const juce::StringArray& settings = {})
+{
+    PluginHost host;
+    auto loaded = loadBundle (host, bundle);
+    juce::MemoryBlock state;
+
+    if (loaded.instance != nullptr)
+    {
+        const auto ids = pluginParameterIds (loaded);
+
+        for (const auto& setting : settings)
+            EXPECT_TRUE (setParameterFromText (*loaded.instance, ids, setting).wasOk()) << setting;
+
+        deliverParameterChanges (*loaded.instance, 48000.0, 512);
+        loaded.instance->getStateInformation (state);
+    }
+
+    return state;
 }
 
 } // namespace qdk::host::testing

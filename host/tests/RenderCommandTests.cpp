@@ -31,13 +31,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 // The state a new instance of the bundle saves, as --save-state writes it.
 juce::File writeSavedState (const juce::File& file, const juce::File& bundle)
 {
-    PluginHost host;
-    auto loaded = loadBundle (host, bundle);
-    juce::MemoryBlock state;
-
-    if (loaded.instance != nullptr)
-        loaded.instance->getStateInformation (state);
-
+    const auto state = stateSavedWith (bundle);
     EXPECT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
     return file;
 }

@@ -1,7 +1,5 @@
 #include "BuiltBundles.h"
 #include "lib/OfflineRender.h"
-#include "lib/ParameterSetting.h"
-#include "lib/PluginSurvey.h"
 
 namespace qdk::host::testing
 {
@@ -156,27 +154,6 @@ juce::AudioBuffer<float> monoImpulses (int numSamples, int spacing)
         impulses.setSample (0, i, 0.5f);
 
     return impulses;
-}
-
-// The saved state of a new instance given the settings, through the bundle's format.
-juce::MemoryBlock stateSavedWith (const juce::File& bundle, const juce::StringArray& settings)
-{
-    PluginHost host;
-    auto loaded = loadBundle (host, bundle);
-    juce::MemoryBlock state;
-
-    if (loaded.instance != nullptr)
-    {
-        const auto ids = pluginParameterIds (loaded);
-
-        for (const auto& setting : settings)
-            EXPECT_TRUE (setParameterFromText (*loaded.instance, ids, setting).wasOk()) << setting;
-
-        deliverParameterChanges (*loaded.instance, 48000.0, 512);
-        loaded.instance->getStateInformation (state);
-    }
-
-    return state;
 }
 
 // The LV2 host makes a new plug-in instance whenever it prepares one, and the
