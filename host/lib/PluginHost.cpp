@@ -80,6 +80,9 @@ LoadedPlugin PluginHost::load (const juce::File& bundle, double sampleRate, int 
     if (const auto why = runtimeConflict (binary); why.isNotEmpty())
         return cannotLoad (why);
 
+    // The formats do not tell why a bundle's binary does not load; the loader does.
+    const auto whyBinaryDoesNotLoad = [&] { return binary == juce::File() ? juce::String() : loaderError (binary); };
+
     const QuietStandardError quiet;
 
     for (auto* format : formats.getFormats())
@@ -89,9 +92,6 @@ LoadedPlugin PluginHost::load (const juce::File& bundle, double sampleRate, int 
 
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, path);
-
-        // The formats do not tell why a bundle's binary does not load; the loader does.
-        const auto whyBinaryDoesNotLoad = [&] { return binary == juce::File() ? juce::String() : loaderError (binary); };
 
         if (found.isEmpty())
         {
