@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,7 +50,9 @@ inline juce::String findBrokenFrame (const juce::MemoryBlock& block)
 inline bool isWholeNumber (float value) { return std::isfinite (value) && juce::exactlyEqual (value, std::floor (value)); }
 
 // Float parameters move on a 0.01 grid counted from their minimum; a choice
-// holds a whole index.
+// holds a whole index. The framework works its grid points out in float from
+// the minimum, so a point lies within a rounding step of the range's largest
+// magnitude, not of its own: SUPER_HIGH's -0.12 is held as -0.119995117.
 inline juce::String findValueOffItsGrid (QuorvaneDriftkilnAudioProcessor& processor)
 {
     for (auto* parameter : processor.getParameters())
@@ -61,23 +64,24 @@ inline juce::String findValueOffItsGrid (QuorvaneDriftkilnAudioProcessor& proces
         const auto& id = ranged->getParameterID();
         const auto& range = ranged->getNormalisableRange();
         const auto value = processor.parameterState.getRawParameterValue (id)->load();
-        const auto where = id + " holds " + juce::String (value, 9);
+        const auto where = [&] { return id + " holds " + juce::String (value, 9); };
 
         if (! std::isfinite (value) || value < range.start || value > range.end)
-            return where + ", outside " + juce::String (range.start) + " to " + juce::String (range.end);
+            return where() + ", outside " + juce::String (range.start) + " to " + juce::String (range.end);
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
         {
             if (! isWholeNumber (value) || value >= (float) choice->choices.size())
-                return where + ", not a choice index";
+                return where() + ", not a choice index";
             continue;
         }
 
         const auto steps = std::round (((double) value - range.start) / 0.01);
         const auto onGrid = (float) (range.start + steps * 0.01);
-        const auto tolerance = 2.0f * (std::nextafter (std::abs (onGrid), HUGE_VALF) - std::abs (onGrid));
+        const auto magnitude = std::max ({ std::abs (range.start), std::abs (range.end), std::abs (onGrid) });
+        const auto tolerance = 2.0f * (std::nextafter (magnitude, HUGE_VALF) - magnitude);
         if (std::abs (value - onGrid) > tolerance)
-            return where + ", off its 0.01 grid";
+            return where() + ", off its 0.01 grid";
     }
 
     return {};

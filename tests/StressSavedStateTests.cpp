@@ -210,4 +210,29 @@ TEST_F (DamagedSavedState, TextBeyondAsciiIsStillRestored)
     ASSERT_NE (xml->getChildByAttribute ("id", "NOTE"), nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", "NOTE")->getStringAttribute ("value"), juce::String::fromUTF8 (nonAscii.c_str()));
 }
+// Every value a host can set lies on the grid as the rules see it, also far
+// from a range's minimum, where the framework's own grid point is a few float
+// steps from the decimal one. The block is one the fuzzer once found.
+TEST_F (DamagedSavedState, EveryValueAHostCanSetKeepsTheRules)
+{
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || dynamic_cast<juce::AudioParameterChoice*> (ranged) != nullptr)
+            continue;
+
+        const auto& range = ranged->getNormalisableRange();
+        const auto steps = (int) std::lround ((range.end - range.start) / 0.01f);
+        for (int step = 0; step <= steps; ++step)
+        {
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) (range.start + step * 0.01)));
+            const auto broken = savedStateRules::findValueOffItsGrid (*processor);
+            ASSERT_EQ (broken, juce::String()) << "step " << step;
+        }
+    }
+
+    restore (framed (std::string (R"(<Params><PARAM id="SUPER_HIGH" value="-0.12"/></Params>)")));
+    EXPECT_NEAR (processor->parameterState.getRawParameterValue ("SUPER_HIGH")->load(), -0.12f, 1.0e-4f);
+    EXPECT_EQ (savedStateRules::findBrokenRule (*processor, *mirror, baseline), juce::String());
+}
 } // namespace
